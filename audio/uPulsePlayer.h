@@ -42,7 +42,9 @@ class TPulseLoopPlayer final : public TSoundOutput {
   static constexpr std::chrono::milliseconds Request{100};
   // A stamp lies beyond what the sink has mixed, so a hand-over needs no rewind of the sink.
   static_assert(Latency > Queue - 2 * Request);
-  // The silence before a new stream's first loop.
+  // The silence before a new stream's first loop. The server joins a started stream to a
+  // running sink a little late and drops what it missed: up to 1 ms of it measured here, 1.4
+  // on a loaded machine. Without the lead that is the first beat's attack, cut to a click.
   static constexpr std::chrono::milliseconds StartLead{5};
 
   explicit TPulseLoopPlayer(std::chrono::milliseconds retryInterval = std::chrono::seconds(1));
