@@ -20,10 +20,6 @@ namespace {
 
 constexpr double TwoPi = 6.283185307179586;
 
-// The longest measure the window makes: 8/4 at the slowest tempo.
-constexpr std::uint32_t LongestMeasure = static_cast<std::uint32_t>(
-    *std::max_element(TimeSigBeats.begin(), TimeSigBeats.end()) * SamplesPerMinute / MinTempo);
-
 // sin(tone * 2pi * i / 44100) in the order of operations that every burst uses.
 inline double SineAt(double step, std::uint32_t i) { return std::sin(step * i / 44100.0); }
 
@@ -253,32 +249,6 @@ void AddSound(float* mix, std::uint32_t length, const TSound& s) {
   for (const TSegment& g : segments) AddSoundPart(s, mix + g.first, g.item, g.item + (g.last - g.first));
 }
 
-// The mix of the measure being built, kept for the next build: new memory for a long
-// measure costs more in page faults than the whole render, so it is faulted in once. Pages
-// that no build has reached yet take no memory. One build at a time uses it; another one
-// meanwhile mixes in its own.
-class TKeptMix {
- public:
-  // Room for `length` floats, kept or the caller's own.
-  float* Lock(std::uint32_t length, std::unique_lock<std::mutex>& lock, std::vector<float>& own) {
-    if (length <= LongestMeasure) {
-      lock = std::unique_lock(FMutex, std::try_to_lock);
-      if (lock.owns_lock()) return FMix.get();
-    }
-    own.resize(length);
-    return own.data();
-  }
-
- private:
-  std::mutex FMutex;
-  const std::unique_ptr<float[]> FMix{new float[LongestMeasure]};
-};
-
-TKeptMix& KeptMix() {
-  static TKeptMix mix;
-  return mix;
-}
-
 // Samples mixed and scanned together, so the notes add onto a mix that stays in the cache.
 constexpr std::uint32_t BlockSamples = 4096;
 
@@ -340,12 +310,6 @@ void PrepareRendering() {
   // The default note's tone only: each table tone costs about 0.3 MB and 2 ms to make, so
   // the others are made at their first use, and memory holds only the tones in use.
   TableSines().Of(ToneFreqs[DefaultToneIndex]);
-  // Only as much of the mix as the measure the window opens with (0.35 MB of the 1.4): a
-  // longer measure faults the rest in at its first build.
-  const std::uint32_t opening = MeasureLength(TimeSigBeats[DefaultTimeSig], DefaultTempo);
-  std::unique_lock<std::mutex> kept;
-  std::vector<float> own;
-  if (float* const mix = KeptMix().Lock(opening, kept, own); kept.owns_lock()) std::fill(mix, mix + opening, 0.0f);
 }
 
 namespace {
@@ -374,31 +338,34 @@ TWav4416MI MixMeasure(const std::vector<TSound>& sounds, std::uint32_t length) {
   segments.reserve(2 * sounds.size());
   for (const TSound& s : sounds) AddSegments(segments, s, length);
 
-  std::unique_lock<std::mutex> kept;
-  std::vector<float> own;
-  float* const mix = KeptMix().Lock(length, kept, own);
-
-  // Block by block: where no note sounds the mix is 0, and so is the sample. Elsewhere the
-  // notes add in their order, as the sums are rounded to float after every note.
-  const std::uint32_t blocks = (length + BlockSamples - 1) / BlockSamples;
-  std::vector<std::uint8_t> sounding(blocks, 0);
-  TPeak peak;
-  for (std::uint32_t b = 0; b < blocks; ++b) {
-    const std::uint32_t from = b * BlockSamples, to = std::min(from + BlockSamples, length);
+  // One block of the mix at a time, mixed twice: for the peak, then again to scale it. A mix
+  // of the whole measure would take up to 1.4 MB, and new memory costs more in page faults
+  // than mixing again; a block stays in the cache. Where no note sounds the mix is 0, and so
+  // is the sample. Elsewhere the notes add in their order, as the sums are rounded to float
+  // after every note, so both passes make the same mix.
+  std::vector<float> block(BlockSamples);
+  const auto mixBlock = [&](std::uint32_t from, std::uint32_t to) {
+    bool sounding = false;
     for (const TSegment& g : segments) {
       const std::uint32_t first = std::max(g.first, from), last = std::min(g.last, to);
       if (first >= last) continue;
-      if (!sounding[b]) std::fill(mix + from, mix + to, 0.0f);
-      sounding[b] = 1;
+      if (!sounding) std::fill(block.begin(), block.begin() + (to - from), 0.0f);
+      sounding = true;
       const std::uint32_t item = g.item + (first - g.first);
-      AddSoundPart(*g.sound, mix + first, item, item + (last - first));
+      AddSoundPart(*g.sound, block.data() + (first - from), item, item + (last - first));
     }
-    if (sounding[b]) peak.Scan(mix + from, to - from);
+    return sounding;
+  };
+  const std::uint32_t blocks = (length + BlockSamples - 1) / BlockSamples;
+  TPeak peak;
+  for (std::uint32_t b = 0; b < blocks; ++b) {
+    const std::uint32_t from = b * BlockSamples, to = std::min(from + BlockSamples, length);
+    if (mixBlock(from, to)) peak.Scan(block.data(), to - from);
   }
   if (peak.Value() == 0.0f) return samples;
   for (std::uint32_t b = 0; b < blocks; ++b) {
     const std::uint32_t from = b * BlockSamples, to = std::min(from + BlockSamples, length);
-    if (sounding[b]) Scale(mix + from, samples.data() + from, to - from, peak.Value());
+    if (mixBlock(from, to)) Scale(block.data(), samples.data() + from, to - from, peak.Value());
   }
   return samples;
 }

@@ -50,9 +50,9 @@ void AddVoice(TWav4416MS& mix, std::int32_t voice, std::uint32_t start, const TR
 void NormalizeWav(const TWav4416MS& mix, TWav4416MI& samples);
 
 // Makes now what builds keep rather than at their first use: the sines of the default note's
-// tone (36 k sines, 0.3 MB; each other table tone is made at its first use, about 2 ms once)
-// and the mix buffer for the measure the window opens with. Safe from any thread, at any
-// time, any number of times; a build that runs meanwhile waits only for the tones it uses.
+// tone (36 k sines, 0.3 MB; each other table tone is made at its first use, about 2 ms once).
+// Safe from any thread, at any time, any number of times; a build that runs meanwhile waits
+// only for the tones it uses.
 void PrepareRendering();
 
 // Renders the notes into a measure of `length` samples at tpCount BPM. Throws when a voice

@@ -583,8 +583,7 @@ TEST(NormalizeWav, ScaledValuesOnWholeNumbersAtEveryPlace) {
   }
 }
 
-// The kept mix buffer serves one build at a time; builds in other threads meanwhile must
-// neither see nor spoil it.
+// Builds in several threads at once share the kept tones; each makes what it makes alone.
 TEST(RenderMeasure, BuildsInSeveralThreadsAtOnce) {
   TNoisyVoices voices;
   const TResourceReader reader = voices.Reader();
