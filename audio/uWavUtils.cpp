@@ -344,29 +344,28 @@ TWav4416MI MixMeasure(const std::vector<TSound>& sounds, std::uint32_t length) {
   // is the sample. Elsewhere the notes add in their order, as the sums are rounded to float
   // after every note, so both passes make the same mix.
   std::vector<float> block(BlockSamples);
-  const auto mixBlock = [&](std::uint32_t from, std::uint32_t to) {
-    bool sounding = false;
-    for (const TSegment& g : segments) {
-      const std::uint32_t first = std::max(g.first, from), last = std::min(g.last, to);
-      if (first >= last) continue;
-      if (!sounding) std::fill(block.begin(), block.begin() + (to - from), 0.0f);
-      sounding = true;
-      const std::uint32_t item = g.item + (first - g.first);
-      AddSoundPart(*g.sound, block.data() + (first - from), item, item + (last - first));
+  // Mixes each block where a note sounds and hands it to `use`, with its first sample.
+  const auto eachSoundingBlock = [&](const auto& use) {
+    for (std::uint32_t from = 0; from < length; from += BlockSamples) {
+      const std::uint32_t to = std::min(from + BlockSamples, length);
+      bool sounding = false;
+      for (const TSegment& g : segments) {
+        const std::uint32_t first = std::max(g.first, from), last = std::min(g.last, to);
+        if (first >= last) continue;
+        if (!sounding) std::fill(block.begin(), block.begin() + (to - from), 0.0f);
+        sounding = true;
+        const std::uint32_t item = g.item + (first - g.first);
+        AddSoundPart(*g.sound, block.data() + (first - from), item, item + (last - first));
+      }
+      if (sounding) use(from, to - from);
     }
-    return sounding;
   };
-  const std::uint32_t blocks = (length + BlockSamples - 1) / BlockSamples;
   TPeak peak;
-  for (std::uint32_t b = 0; b < blocks; ++b) {
-    const std::uint32_t from = b * BlockSamples, to = std::min(from + BlockSamples, length);
-    if (mixBlock(from, to)) peak.Scan(block.data(), to - from);
-  }
+  eachSoundingBlock([&](std::uint32_t, std::uint32_t count) { peak.Scan(block.data(), count); });
   if (peak.Value() == 0.0f) return samples;
-  for (std::uint32_t b = 0; b < blocks; ++b) {
-    const std::uint32_t from = b * BlockSamples, to = std::min(from + BlockSamples, length);
-    if (mixBlock(from, to)) Scale(block.data(), samples.data() + from, to - from, peak.Value());
-  }
+  eachSoundingBlock([&](std::uint32_t from, std::uint32_t count) {
+    Scale(block.data(), samples.data() + from, count, peak.Value());
+  });
   return samples;
 }
 
