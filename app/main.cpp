@@ -1,5 +1,5 @@
 // Start-up: the command line, the desktop's theme, the application and its look, the main
-// window and the About dialog, the event loop.
+// window (the About dialog is made when first opened), the event loop.
 #include <QApplication>
 #include <QTimer>
 #include <thread>
@@ -22,8 +22,8 @@ int main(int argc, char* argv[]) {
   StartUp();
 
   TFrmMain frmMain;
-  TVCLFrmAbout about(&frmMain);
-  frmMain.AttachAbout(&about);
+  // A child of the main window, which deletes it.
+  frmMain.AttachAbout([&frmMain] { return new TVCLFrmAbout(&frmMain); });
   // Connecting to the sound server, with its library loaded first, takes a few milliseconds
   // that the first Start would otherwise wait for; the window is drawn before them.
   AfterFirstFrame(frmMain, [] { PrepareSoundOutput(); });

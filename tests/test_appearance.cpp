@@ -237,7 +237,7 @@ TEST_F(FrmMainPlayhead, ATickShowsAChangeThatRepaintedNothingOfItsOwn) {
 TEST_F(FrmMainTheme, AboutButtonOpensTheDialog) {
   OpenIn(true, FallbackAccentColor);
   TVCLFrmAbout about(frm.get(), TVCLFrmAboutEnv{});
-  frm->AttachAbout(&about);
+  frm->AttachAbout([&] { return &about; });
   {
     TModalDriver driver;
     driver.Then([&](QWidget* w) {

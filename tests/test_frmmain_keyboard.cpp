@@ -269,7 +269,7 @@ TEST_F(FrmMainKeyboard, CommandKeys) {
   }
   {
     TVCLFrmAbout about(frm.get(), TVCLFrmAboutEnv{});
-    frm->AttachAbout(&about);
+    frm->AttachAbout([&] { return &about; });
     TModalDriver driver;
     driver.Then([](QWidget* dialog) {
       EXPECT_EQ(dialog->windowTitle(), "About");
@@ -277,7 +277,7 @@ TEST_F(FrmMainKeyboard, CommandKeys) {
     });
     FocusOn(a->Image1());
     Key(Qt::Key_F1);
-    frm->AttachAbout(nullptr);
+    frm->AttachAbout({});
   }
   Key(Qt::Key_Q, Qt::ControlModifier);
   EXPECT_FALSE(frm->isVisible());

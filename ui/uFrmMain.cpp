@@ -660,9 +660,13 @@ void TFrmMain::Timer1Timer() {
 
 // ---- Appearance ---------------------------------------------------------------------------
 
-void TFrmMain::AttachAbout(TVCLFrmAbout* about) { VCLFrmAbout = about; }
+void TFrmMain::AttachAbout(std::function<TVCLFrmAbout*()> make) {
+  MakeAbout = std::move(make);
+  VCLFrmAbout = nullptr;
+}
 
 void TFrmMain::btAboutClick() {
+  if (VCLFrmAbout == nullptr && MakeAbout) VCLFrmAbout = MakeAbout();
   if (VCLFrmAbout != nullptr) VCLFrmAbout->Execute();
 }
 

@@ -93,8 +93,9 @@ class TFrmMain : public QWidget {
   explicit TFrmMain(TFrmMainEnv env = {}, QWidget* parent = nullptr);
   ~TFrmMain() override;
 
-  // The About dialog that the About button opens; it is made after the main window.
-  void AttachAbout(TVCLFrmAbout* about);
+  // The About dialog that the About button opens, made by `make` at the first opening: most
+  // sessions never open it, and its widgets and styles cost memory from the moment it is made.
+  void AttachAbout(std::function<TVCLFrmAbout*()> make);
 
   // Loads the training program and plays it from its beginning; Start plays it again from
   // there and Stop ends it, until a pattern is picked from the list. A program that names
@@ -283,6 +284,7 @@ class TFrmMain : public QWidget {
   QTimer* Timer1 = nullptr;
   TSVGIconImageCollection SVGIconImageCollection1;
   TSVGIconVirtualImageList SVGIconVirtualImageList1{&SVGIconImageCollection1};
+  std::function<TVCLFrmAbout*()> MakeAbout;
   TVCLFrmAbout* VCLFrmAbout = nullptr;
 
   // Run-time state.

@@ -1,5 +1,6 @@
 // The About dialog: the emblem, the name with the version, the product page, the maker and
-// the credits for the spoken counts. Made once, hidden, and filled afresh at every opening.
+// the credits for the spoken counts. Made at the first opening, hidden in between, and filled
+// afresh at every opening.
 #pragma once
 
 #include <QDialog>
