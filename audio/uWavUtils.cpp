@@ -24,27 +24,38 @@ constexpr double TwoPi = 6.283185307179586;
 inline double SineAt(double step, std::uint32_t i) { return std::sin(step * i / 44100.0); }
 
 // The sine values of the table's tones, kept across builds: every burst the editor makes
-// (13 sixteenths at the slowest tempo at most) is a prefix of one of them. At most
-// 15 x 35831 doubles, 4.3 MB, made for a tone at its first use.
+// (13 sixteenths at the slowest tempo at most, 35831 values) is a prefix of a tone's values.
+// A tone keeps as many as its longest burst so far has needed: a short note at a brisk tempo
+// needs a few thousand, and the longest only at the slowest tempo (0.3 MB a tone).
 class TTableSines {
  public:
-  std::span<const double> Of(float tone) {
+  using TValues = std::shared_ptr<const std::vector<double>>;
+
+  // At least `count` values of the tone, or none for a tone not in the table. A longer run
+  // is made beside the one that builds may still be reading, which lives on while they do.
+  TValues Of(float tone, std::uint32_t count) {
     const auto it = std::find_if(ToneFreqs.begin(), ToneFreqs.end(),
                                  [&](float t) { return std::bit_cast<std::uint32_t>(t) == std::bit_cast<std::uint32_t>(tone); });
     if (it == ToneFreqs.end()) return {};
     const auto k = static_cast<std::size_t>(it - ToneFreqs.begin());
-    std::call_once(FMade[k], [&] {
-      const std::uint32_t count = SixteenthsToSamples(static_cast<std::uint16_t>(NoteLengths.back()), MinTempo);
+    count = std::min(count, SixteenthsToSamples(static_cast<std::uint16_t>(NoteLengths.back()), MinTempo));
+    const std::lock_guard lock(FLock[k]);
+    TValues& kept = FValues[k];
+    const std::size_t known = kept ? kept->size() : 0;
+    if (known < count) {
+      auto longer = std::make_shared<std::vector<double>>();
+      longer->reserve(count);
+      if (kept) longer->assign(kept->begin(), kept->end());
       const double step = static_cast<double>(tone) * TwoPi;
-      FValues[k].resize(count);
-      for (std::uint32_t i = 0; i < count; ++i) FValues[k][i] = SineAt(step, i);
-    });
-    return FValues[k];
+      for (auto i = static_cast<std::uint32_t>(known); i < count; ++i) longer->push_back(SineAt(step, i));
+      kept = std::move(longer);
+    }
+    return kept;
   }
 
  private:
-  std::array<std::once_flag, ToneFreqs.size()> FMade;
-  std::array<std::vector<double>, ToneFreqs.size()> FValues;
+  std::array<std::mutex, ToneFreqs.size()> FLock;
+  std::array<TValues, ToneFreqs.size()> FValues;
 };
 
 TTableSines& TableSines() {
@@ -184,6 +195,7 @@ struct TSound {
   std::uint32_t at = 0, count = 0;
   double step = 0.0, level = 0.0;     // sine
   std::span<const double> known;      // sine: its first values, when the table has them
+  TTableSines::TValues kept;          // sine: what holds them
   const std::uint8_t* pcm = nullptr;  // recording: its samples
   std::uint32_t held = 0;             // recording: samples the resource holds in full; the rest read as 0
   bool sine = true;
@@ -196,7 +208,8 @@ TSound SineSound(std::uint32_t length, std::uint32_t start, float tone, std::uin
   s.count = std::min(count, length);
   s.step = static_cast<double>(tone) * TwoPi;
   s.level = static_cast<double>(loudness) * 32767.0;
-  s.known = TableSines().Of(tone);
+  s.kept = TableSines().Of(tone, s.count);
+  if (s.kept) s.known = *s.kept;
   return s;
 }
 
@@ -307,9 +320,10 @@ void NormalizeWav(const TWav4416MS& mix, TWav4416MI& samples) {
 }
 
 void PrepareRendering() {
-  // The default note's tone only: each table tone costs about 0.3 MB and 2 ms to make, so
-  // the others are made at their first use, and memory holds only the tones in use.
-  TableSines().Of(ToneFreqs[DefaultToneIndex]);
+  // The default note at any tempo; longer notes and the other tones are made at their first
+  // use, so memory holds only what is in use.
+  TableSines().Of(ToneFreqs[DefaultToneIndex],
+                  SixteenthsToSamples(static_cast<std::uint16_t>(NoteLengths[DefaultLengthIndex]), MinTempo));
 }
 
 namespace {

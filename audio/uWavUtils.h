@@ -37,7 +37,8 @@ std::uint32_t SixteenthsToSamples(std::uint16_t sixteenths, std::int32_t tpCount
 // wraps around the end of the mix, which is where the looped measure goes on. A start
 // beyond the mix is taken modulo its length; a burst longer than the mix is cut at its
 // length, so no sample of it falls onto another. The sines of the ToneFreqs tones are kept
-// across calls (a few megabytes at most); other tones' are computed in place.
+// across calls, as far as the longest burst of each so far (0.3 MB a tone at most); other
+// tones' are computed in place.
 void AddSine(TWav4416MS& mix, std::uint32_t start, float tone, std::uint32_t count, float loudness);
 
 // Adds the recording VoiceTable[voice] at its own level from sample `start`, wrapped the
@@ -49,10 +50,10 @@ void AddVoice(TWav4416MS& mix, std::int32_t voice, std::uint32_t start, const TR
 // is silent. `samples` must already have the mix's length.
 void NormalizeWav(const TWav4416MS& mix, TWav4416MI& samples);
 
-// Makes now what builds keep rather than at their first use: the sines of the default note's
-// tone (36 k sines, 0.3 MB; each other table tone is made at its first use, about 2 ms once).
-// Safe from any thread, at any time, any number of times; a build that runs meanwhile waits
-// only for the tones it uses.
+// Makes now what builds keep rather than at their first use: the sines of the default note
+// at any tempo (5.5 k sines, 44 KB; other tones and longer notes are made at their first
+// use, up to about 2 ms once for a tone's longest note). Safe from any thread, at any time,
+// any number of times; a build that runs meanwhile waits only for the tones it uses.
 void PrepareRendering();
 
 // Renders the notes into a measure of `length` samples at tpCount BPM. Throws when a voice

@@ -584,6 +584,8 @@ TEST(NormalizeWav, ScaledValuesOnWholeNumbersAtEveryPlace) {
 }
 
 // Builds in several threads at once share the kept tones; each makes what it makes alone.
+// Each thread goes from brisk tempos to slow ones at its own pace, so a tone's kept values
+// grow for one build while others read the shorter run.
 TEST(RenderMeasure, BuildsInSeveralThreadsAtOnce) {
   TNoisyVoices voices;
   const TResourceReader reader = voices.Reader();
@@ -596,15 +598,19 @@ TEST(RenderMeasure, BuildsInSeveralThreadsAtOnce) {
                                         LoudnessLevels[(k + t) % 3]));
     patterns.push_back(notes);
   }
-  std::vector<TWav4416MI> expected;
-  for (const TNotes& notes : patterns)
-    expected.push_back(note_by_note::RenderMeasure(notes, MeasureLength(8, 60), 60, reader));
+  const std::array<std::int32_t, 4> tempos{240, 151, 97, 60};
+  std::vector<std::array<TWav4416MI, tempos.size()>> expected(patterns.size());
+  for (std::size_t t = 0; t < patterns.size(); ++t)
+    for (std::size_t k = 0; k < tempos.size(); ++k)
+      expected[t][k] = note_by_note::RenderMeasure(patterns[t], MeasureLength(8, tempos[k]), tempos[k], reader);
   std::vector<int> wrong(patterns.size(), 0);
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < patterns.size(); ++t)
     threads.emplace_back([&, t] {
-      for (int again = 0; again < 12; ++again)
-        wrong[t] += RenderMeasure(patterns[t], MeasureLength(8, 60), 60, reader) != expected[t];
+      for (int again = 0; again < 12; ++again) {
+        const std::size_t k = std::min<std::size_t>(again / (t + 1), tempos.size() - 1);
+        wrong[t] += RenderMeasure(patterns[t], MeasureLength(8, tempos[k]), tempos[k], reader) != expected[t][k];
+      }
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(wrong, std::vector<int>(patterns.size(), 0));
