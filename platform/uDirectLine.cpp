@@ -1,5 +1,6 @@
 #include "platform/uDirectLine.h"
 
+#include <QPainter>
 #include <QWindow>
 #include <algorithm>
 
@@ -7,6 +8,9 @@
 #include "platform/uXcb.h"
 
 namespace {
+
+// Rows painted and sent at a time: 60 KB for the measure view's width.
+constexpr int BandRows = 32;
 
 // The window's pixels are 32 bits, least significant byte first, red, green and blue in the
 // low three bytes: QImage::Format_RGB32 as it lies in memory, and a colour's QRgb.
@@ -72,27 +76,33 @@ bool TDirectLine::DrawsOn(const QWindow& window) const {
   return window.handle() != nullptr && static_cast<xcb_window_t>(window.winId()) == S->window;
 }
 
-void TDirectLine::SetPicture(const QImage& picture) {
-  if (picture.cacheKey() == S->pictureKey) return;
-  const QImage rgb32 = picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
-  if (S->picture == 0 || S->pictureSize != rgb32.size()) {
+void TDirectLine::SetPicture(QSize size, qint64 key, const std::function<void(QPainter&)>& paint) {
+  if (key == S->pictureKey && size == S->pictureSize) return;
+  if (size.isEmpty()) return;
+  if (S->picture == 0 || S->pictureSize != size) {
     if (S->picture != 0) xcb_free_pixmap(S->c, S->picture);
     S->picture = xcb_generate_id(S->c);
-    xcb_create_pixmap(S->c, S->depth, S->picture, S->window, static_cast<std::uint16_t>(rgb32.width()),
-                      static_cast<std::uint16_t>(rgb32.height()));
+    xcb_create_pixmap(S->c, S->depth, S->picture, S->window, static_cast<std::uint16_t>(size.width()),
+                      static_cast<std::uint16_t>(size.height()));
   }
-  // In bands of rows that each fit in a request.
-  const std::size_t line = static_cast<std::size_t>(rgb32.bytesPerLine());
+  // In bands of rows that each fit in a request, painted into one small image in turn.
+  const std::size_t line = static_cast<std::size_t>(size.width()) * 4;
   const std::size_t room = static_cast<std::size_t>(xcb_get_maximum_request_length(S->c)) * 4 - 64;
-  const int band = std::max(1, static_cast<int>(room / line));
-  for (int y = 0; y < rgb32.height(); y += band) {
-    const int rows = std::min(band, rgb32.height() - y);
-    xcb_put_image(S->c, XCB_IMAGE_FORMAT_Z_PIXMAP, S->picture, S->gc, static_cast<std::uint16_t>(rgb32.width()),
-                  static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0, S->depth,
-                  static_cast<std::uint32_t>(line * rows), rgb32.constScanLine(y));
+  const int band = std::clamp(static_cast<int>(room / line), 1, BandRows);
+  QImage rows(size.width(), std::min(band, size.height()), QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); y += band) {
+    const int count = std::min(band, size.height() - y);
+    {
+      QPainter p(&rows);
+      p.translate(0, -y);
+      paint(p);
+    }
+    xcb_put_image(S->c, XCB_IMAGE_FORMAT_Z_PIXMAP, S->picture, S->gc, static_cast<std::uint16_t>(size.width()),
+                  static_cast<std::uint16_t>(count), 0, static_cast<std::int16_t>(y), 0, S->depth,
+                  static_cast<std::uint32_t>(line * count), rows.constBits());
   }
-  S->pictureSize = rgb32.size();
-  S->pictureKey = picture.cacheKey();
+  S->pictureSize = size;
+  S->pictureKey = key;
 }
 
 void TDirectLine::Restore(QRect area, QPoint origin) {
@@ -128,7 +138,7 @@ std::unique_ptr<TDirectLine> TDirectLine::For(const QWindow&) { return nullptr; 
 TDirectLine::TDirectLine(std::unique_ptr<TState> state) : S(std::move(state)) {}
 TDirectLine::~TDirectLine() = default;
 bool TDirectLine::DrawsOn(const QWindow&) const { return false; }
-void TDirectLine::SetPicture(const QImage&) {}
+void TDirectLine::SetPicture(QSize, qint64, const std::function<void(QPainter&)>&) {}
 void TDirectLine::Restore(QRect, QPoint) {}
 void TDirectLine::Fill(QRect, QPoint, QRgb) {}
 void TDirectLine::Flush() {}

@@ -12,8 +12,10 @@
 #include <QPoint>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class QPainter;
 class QWindow;
 
 class TDirectLine {
@@ -30,9 +32,10 @@ class TDirectLine {
   // example, when its flags change).
   bool DrawsOn(const QWindow& window) const;
 
-  // The picture under the line, in the X server from now on: a 32-bit image of device pixels.
-  // Put there again only when its cache key differs from the one given last.
-  void SetPicture(const QImage& picture);
+  // The picture under the line, in the X server from now on: `paint` paints it, `size` device
+  // pixels, onto an unscaled 32-bit image, a band of rows at a time, so that no copy of the
+  // whole is made here. Put there again only when `key` differs from the one given last.
+  void SetPicture(QSize size, qint64 key, const std::function<void(QPainter&)>& paint);
   // Shows the picture again over `area` (picture pixels), the picture being shown at `origin`
   // of the window.
   void Restore(QRect area, QPoint origin);

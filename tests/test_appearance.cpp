@@ -165,7 +165,7 @@ TEST_F(FrmMainPlayhead, TicksRepaintOnlyThePlayheadAndShowWhatTheyShowedBeforeIn
     ASSERT_TRUE(SamePixels(ShownMeasure(), Before(0)));
     TPaintLog log;
     a->Image1()->installEventFilter(&log);
-    const qint64 measure = a->Image1()->Picture().cacheKey();
+    const qint64 measure = a->Image1()->PictureKey();
     std::int64_t last = 0;
     for (const std::uint32_t ms : {10u, 40u, 100u, 101u, 700u, 1999u, 2000u, 2500u}) {
       SCOPED_TRACE(ms);
@@ -185,7 +185,7 @@ TEST_F(FrmMainPlayhead, TicksRepaintOnlyThePlayheadAndShowWhatTheyShowedBeforeIn
       EXPECT_TRUE(SamePixels(shown, Before(s)));
       last = s;
     }
-    EXPECT_EQ(a->Image1()->Picture().cacheKey(), measure);  // the measure was painted once
+    EXPECT_EQ(a->Image1()->PictureKey(), measure);  // the measure was painted once
 
     // Stop wipes the playhead.
     QTest::mouseClick(a->btStop(), Qt::LeftButton);
@@ -199,7 +199,7 @@ TEST_F(FrmMainPlayhead, AHiddenWindowPaintsNothingWhilePlaying) {
   a->Timer1Timer();
   TPaintLog log;
   a->Image1()->installEventFilter(&log);
-  const qint64 measure = a->Image1()->Picture().cacheKey();
+  const qint64 measure = a->Image1()->PictureKey();
   frm->hide();
   const std::uint32_t start = sound.now;
   for (std::uint32_t ms = 0; ms < 500; ms += 31) {
@@ -208,7 +208,7 @@ TEST_F(FrmMainPlayhead, AHiddenWindowPaintsNothingWhilePlaying) {
     QCoreApplication::processEvents();
   }
   EXPECT_EQ(log.events, 0);
-  EXPECT_EQ(a->Image1()->Picture().cacheKey(), measure);
+  EXPECT_EQ(a->Image1()->PictureKey(), measure);
   // Shown again, it shows the playhead where the last tick put it.
   frm->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));

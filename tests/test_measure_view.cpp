@@ -173,7 +173,7 @@ class MeasureOnScreen : public testing::Test {
 // scaled one, Wayland), Qt paints every move.
 TEST_F(MeasureOnScreen, APlayheadMoveRepaintsOnlyTheRectangleAroundItsOldAndNewStrips) {
   if (view.DrawsPlayheadDirectly()) GTEST_SKIP() << "the playhead is drawn onto the window";
-  const qint64 measure = view.Picture().cacheKey();
+  const qint64 measure = view.PictureKey();
   view.ShowPlayhead(4, 8, Colors.fg);  // x = 114
   FlushRepaints();
   ASSERT_EQ(log.regions.size(), 1u);
@@ -199,7 +199,7 @@ TEST_F(MeasureOnScreen, APlayheadMoveRepaintsOnlyTheRectangleAroundItsOldAndNewS
   ASSERT_EQ(log.regions.size(), 4u);
   EXPECT_EQ(log.regions[3], Strip(266));
   // The measure itself was painted once, before all this.
-  EXPECT_EQ(view.Picture().cacheKey(), measure);
+  EXPECT_EQ(view.PictureKey(), measure);
 }
 
 TEST_F(MeasureOnScreen, APlayheadMoveIsPaintedWithinTheCallNotAfterAPostedEvent) {
@@ -226,9 +226,12 @@ TEST_F(MeasureOnScreen, OnAnX11ScreenAMoveIsDrawnOntoTheWindowWithoutQtPainting)
   view.HidePlayhead();
   EXPECT_TRUE(SamePixels(Shown(&view), Before(std::nullopt)));
   EXPECT_TRUE(log.regions.empty());
+  // The X server keeps the picture; no copy of it is kept here, also of a new one.
+  EXPECT_TRUE(view.Picture().isNull());
   // A picture drawn anew is the one the next moves put back.
   view.ShowMeasure(4, notes, 2, Colors);
   FlushRepaints();
+  EXPECT_TRUE(view.Picture().isNull());
   for (const std::int64_t s : {8, 12}) view.ShowPlayhead(4, s, Colors.fg);
   QImage expected = PaintMeasure(W, H, 1.0, 4, notes, 2, Colors);
   PaintPlayhead(expected, 4, 12, Colors.fg);
@@ -255,24 +258,25 @@ TEST_F(MeasureOnScreen, AChangedMeasureIsDrawnAnewAndWhole) {
   view.ShowPlayhead(4, 8, Colors.fg);
   FlushRepaints();
   log.regions.clear();
-  const qint64 before = view.Picture().cacheKey();
+  const qint64 before = view.PictureKey();
   view.ShowMeasure(4, notes, 2, Colors);  // another note selected
   FlushRepaints();
-  EXPECT_NE(view.Picture().cacheKey(), before);
+  EXPECT_NE(view.PictureKey(), before);
   ASSERT_EQ(log.regions.size(), 1u);
   EXPECT_EQ(log.regions[0], QRegion(0, 0, W, H));
   // As a measure painted over it would, the new picture covers the playhead till the next tick.
   EXPECT_TRUE(SamePixels(Shown(&view), PaintMeasure(W, H, 1.0, 4, notes, 2, Colors)));
   for (const TMeasureColors& colors : {TMeasureColors{clWhite, clBlack, Colors.ac}, Colors}) {
-    const qint64 key = view.Picture().cacheKey();
+    const qint64 key = view.PictureKey();
     view.ShowMeasure(4, notes, 2, colors);
-    EXPECT_NE(view.Picture().cacheKey(), key);
+    EXPECT_NE(view.PictureKey(), key);
   }
-  const qint64 key = view.Picture().cacheKey();
+  const qint64 key = view.PictureKey();
   view.resize(W + 10, H);
   view.ShowMeasure(4, notes, 2, Colors);
-  EXPECT_NE(view.Picture().cacheKey(), key);
-  EXPECT_EQ(view.Picture().size(), QSize(W + 10, H));
+  EXPECT_NE(view.PictureKey(), key);
+  FlushRepaints();
+  EXPECT_TRUE(SamePixels(Shown(&view), PaintMeasure(W + 10, H, 1.0, 4, notes, 2, Colors)));
 }
 
 TEST_F(MeasureOnScreen, ShowsWhatTheBitmapShowedInEitherColours) {

@@ -49,10 +49,14 @@ void PaintMeasure(QImage& bitmap, int width, int height, qreal dpr, int tsCount,
     bitmap = QImage(pixels, QImage::Format_RGB32);
   bitmap.setDevicePixelRatio(dpr);
   bitmap.fill(ToQColor(colors.bg));
+  QPainter p(&bitmap);
+  PaintMeasureOn(p, width, height, tsCount, notes, notesIndex, colors);
+}
 
+void PaintMeasureOn(QPainter& p, int width, int height, int tsCount, const TNotes& notes, int notesIndex,
+                    const TMeasureColors& colors) {
   const TMeasureGeometry g = MeasureGeometry(width, height, tsCount);
   const QColor fg = ToQColor(colors.fg);
-  QPainter p(&bitmap);
   p.fillRect(QRect(g.c, g.m, g.c * tsCount + 1, 1), fg);
   for (int k = 1; k <= tsCount + 1; ++k) VerticalLine(p, k * g.c, g.m - TickReach, g.m + TickReach, 1, fg);
 
@@ -93,6 +97,11 @@ void TImage::SetFocusColor(TColor color) {
 void TImage::Draw(const std::function<void(QImage&)>& paint) {
   paint(FPicture);
   FMeasure.reset();
+  NewPicture();
+}
+
+void TImage::NewPicture() {
+  ++FPictureKey;
   FPlayhead.reset();
   QWidget::update();
 }
@@ -103,11 +112,33 @@ bool TImage::ShowMeasure(int tsCount, const TNotes& notes, int notesIndex, const
   if (FMeasure && FMeasure->size == now && FMeasure->dpr == dpr && FMeasure->tsCount == tsCount &&
       FMeasure->notesIndex == notesIndex && FMeasure->colors == colors && FMeasure->notes == notes)
     return false;
-  Draw([&](QImage& bitmap) {
-    PaintMeasure(bitmap, now.width(), now.height(), dpr, tsCount, notes, notesIndex, colors);
-  });
   FMeasure = TMeasure{now, dpr, tsCount, notes, notesIndex, colors};
+  // Where the X server keeps the picture for the playhead, Qt's repaints, which are rare
+  // there, paint the measure itself: no copy of it is kept here (0.4 MB).
+  if (dpr == 1.0 && DirectLine(false) != nullptr)
+    FPicture = QImage();
+  else
+    PaintMeasure(FPicture, now.width(), now.height(), dpr, tsCount, notes, notesIndex, colors);
+  NewPicture();
   return true;
+}
+
+QSize TImage::PictureSize() const {
+  return FPicture.isNull() && FMeasure ? FMeasure->size : FPicture.deviceIndependentSize().toSize();
+}
+
+qreal TImage::PictureDpr() const { return FPicture.isNull() && FMeasure ? FMeasure->dpr : FPicture.devicePixelRatio(); }
+
+void TImage::PaintPicture(QPainter& p) const {
+  if (!FPicture.isNull()) {
+    p.drawImage(QPoint(0, 0), FPicture);
+  } else if (FMeasure) {
+    const TMeasure& m = *FMeasure;
+    p.save();
+    p.fillRect(QRect(QPoint(0, 0), m.size), ToQColor(m.colors.bg));
+    PaintMeasureOn(p, m.size.width(), m.size.height(), m.tsCount, m.notes, m.notesIndex, m.colors);
+    p.restore();
+  }
 }
 
 void TImage::ShowPlayhead(int tsCount, std::int64_t s, TColor color) {
@@ -123,7 +154,9 @@ void TImage::SetPlayhead(std::optional<TPlayhead> playhead) {
   if (TDirectLine* line = DirectLine(true)) {
     // Qt's pixels never hold the playhead then: a window shown again gets it drawn anew.
     if (!onScreen) return;
-    line->SetPicture(FPicture);
+    line->SetPicture(PictureSize(), FPictureKey, [&](QPainter& p) { PaintPicture(p); });
+    // From now on the X server holds it, and Qt's repaints paint the measure itself.
+    if (FMeasure) FPicture = QImage();
     if (old) line->Restore(LineArea(old->x), mapTo(window(), QPoint(0, 0)));
     DrawLine(*line);
     return;
@@ -149,7 +182,7 @@ TDirectLine* TImage::DirectLine(bool make) {
   const QWindow* const shown = window()->windowHandle();
   // A scaled window, or a picture for one, goes through Qt, which scales the playhead's
   // strips too; the line is kept for when the window is unscaled again.
-  if (shown == nullptr || shown->devicePixelRatio() != 1.0 || FPicture.isNull() || FPicture.devicePixelRatio() != 1.0)
+  if (shown == nullptr || shown->devicePixelRatio() != 1.0 || PictureSize().isEmpty() || PictureDpr() != 1.0)
     return nullptr;
   if (FLine && FLine->DrawsOn(*shown)) return FLine.get();
   // Made at the first move, not with the first frame, and asked once for each window as
@@ -197,8 +230,8 @@ bool TImage::eventFilter(QObject* watched, QEvent* event) {
 void TImage::paintEvent(QPaintEvent* event) {
   // Qt clips the painter to the area asked for, so a tick copies only the playhead's strips.
   QPainter p(this);
-  if (FPicture.deviceIndependentSize().toSize() != size()) p.fillRect(event->rect(), palette().window());
-  p.drawImage(QPoint(0, 0), FPicture);
+  if (PictureSize() != size()) p.fillRect(event->rect(), palette().window());
+  PaintPicture(p);
   if (FPlayhead) {
     const QRect strip = PlayheadStrip(FPlayhead->x, height());
     // Drawn onto the window once Qt has shown what is painted here.
@@ -210,7 +243,7 @@ void TImage::paintEvent(QPaintEvent* event) {
   // A picture drawn for another scale is sharp no more: the window moved to another screen,
   // or the screen's scale changed. Ask for it anew after this paint, once for each scale.
   const qreal dpr = devicePixelRatioF();
-  if (!FPicture.isNull() && FPicture.devicePixelRatio() != dpr && FRedrawAskedFor != dpr) {
+  if (!PictureSize().isEmpty() && PictureDpr() != dpr && FRedrawAskedFor != dpr) {
     FRedrawAskedFor = dpr;
     QTimer::singleShot(0, this, &TImage::Resized);
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -29,6 +30,9 @@ void PaintMeasure(QImage& bitmap, int width, int height, qreal dpr, int tsCount,
                   int notesIndex, const TMeasureColors& colors);
 QImage PaintMeasure(int width, int height, qreal dpr, int tsCount, const TNotes& notes, int notesIndex,
                     const TMeasureColors& colors);
+// The same on a painter over the background already filled, in logical pixels.
+void PaintMeasureOn(QPainter& p, int width, int height, int tsCount, const TNotes& notes, int notesIndex,
+                    const TMeasureColors& colors);
 
 inline constexpr int PlayheadWidth = 3;
 
@@ -47,8 +51,11 @@ class TImage : public QWidget {
   explicit TImage(QWidget* parent = nullptr);
   ~TImage() override;
 
-  // The measure alone: the playhead is drawn over it on the screen, never into it.
+  // The measure alone: the playhead is drawn over it on the screen, never into it. None while
+  // the X server keeps the measure for the playhead drawn onto the window.
   const QImage& Picture() const { return FPicture; }
+  // Changes whenever a picture is drawn anew.
+  qint64 PictureKey() const { return FPictureKey; }
   // Draws on the picture in place, then shows it, without the playhead: a picture drawn
   // anew covers the playhead until the next ShowPlayhead, as one painted over it would.
   void Draw(const std::function<void(QImage&)>& paint);
@@ -105,6 +112,13 @@ class TImage : public QWidget {
   // Draws the playhead directly again, after Qt showed its own pixels over the view.
   void RedrawLine();
   void QueueRedrawLine();
+  // A new picture is shown, without the playhead.
+  void NewPicture();
+  // The picture's size in logical pixels and its scale, whether kept or to be painted.
+  QSize PictureSize() const;
+  qreal PictureDpr() const;
+  // The picture at the painter's origin: the bitmap, or the measure painted anew.
+  void PaintPicture(QPainter& p) const;
 
   // What the picture shows, when ShowMeasure drew it.
   struct TMeasure {
@@ -116,7 +130,8 @@ class TImage : public QWidget {
     TMeasureColors colors;
   };
 
-  QImage FPicture;
+  QImage FPicture;  // none while the X server keeps the measure
+  qint64 FPictureKey = 0;
   std::optional<TMeasure> FMeasure;
   std::optional<TPlayhead> FPlayhead;
   TColor FFocusColor = DefaultAccentColor;
