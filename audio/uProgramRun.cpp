@@ -84,10 +84,7 @@ void TProgramRun::HandOver(TEntry& entry, std::uint64_t nowMs) {
   image.reserve(entry.lead.size() + entry.samples.size());
   image.insert(image.end(), entry.lead.begin(), entry.lead.end());
   image.insert(image.end(), entry.samples.begin(), entry.samples.end());
-  FStream.Clear();
-  WriteWav(FStream, image, 0);
-  FStream.position = 0;
-  FSounds = FOutput.PlayWavLoop(FStream, static_cast<std::uint32_t>(stamp));
+  FSounds = FOutput.PlayWavLoop(MakeWavImage(image, 0), static_cast<std::uint32_t>(stamp));
 }
 
 bool TProgramRun::Poll() {

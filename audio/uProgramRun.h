@@ -99,5 +99,4 @@ class TProgramRun {
   std::uint64_t FLastMs = 0;  // the clock's last reading (or the start's stamp), widened to 64 bits
   std::uint64_t FOrigin = 0;  // the timeline's sample of the plan's sample 0 (moves on a skip)
   bool FSounds = false;
-  TMemoryStream FStream;
 };

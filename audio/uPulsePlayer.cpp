@@ -236,7 +236,7 @@ void TPulseLoopPlayer::Fill(std::int16_t* out, std::uint64_t from, std::uint64_t
     } else {
       const std::size_t position = static_cast<std::size_t>((at - start) % loop->size());
       run = std::min<std::uint64_t>(run, loop->size() - position);
-      std::memcpy(out + done, loop->data() + position, run * 2);
+      loop->CopyTo(out + done, position, run);
     }
     done += run;
   }
@@ -269,9 +269,9 @@ std::uint32_t TPulseLoopPlayer::NextStartMs() {
   return NextStartMsAfter(SamplesPlayed(), FLastMs);
 }
 
-bool TPulseLoopPlayer::PlayWavLoop(const TMemoryStream& stream, std::uint32_t startMs) {
-  // Decoded and allocated here, with no lock held.
-  auto samples = ReadWavImage(stream.bytes);
+bool TPulseLoopPlayer::PlayWavLoop(TWavImage image, std::uint32_t startMs) {
+  // Checked and allocated here, with no lock held.
+  auto samples = TLoopSamples::Of(std::move(image));
   if (!samples) return false;
   auto loop = std::make_unique<TLoop>(std::move(*samples));
   const std::uint64_t switchAt = FirstSampleAtMs(WidenMs(FLastMs, startMs));

@@ -17,8 +17,8 @@
 // "shared" are used by the callback, and by the caller's thread under that lock, which
 // the caller holds to read the clock, to swap pointers and to write the queue over (a copy
 // of at most the queue; the server plays from its queue meanwhile); the callback only reads
-// the loops' pointers, so the caller may read them without it. Loops are decoded, allocated
-// and freed with no lock held.
+// the loops' pointers, so the caller may read them without it. Loops are checked, allocated
+// and freed with no lock held; they read the samples of images that never change.
 #pragma once
 
 #include <chrono>
@@ -57,7 +57,7 @@ class TPulseLoopPlayer final : public TSoundOutput {
   bool Connect();
 
   std::uint32_t NextStartMs() override;
-  bool PlayWavLoop(const TMemoryStream& stream, std::uint32_t startMs) override;
+  bool PlayWavLoop(TWavImage image, std::uint32_t startMs) override;
   bool StopWav() override;
   bool CheckDevice() override;
   std::uint32_t TimeGetTime() override;
@@ -71,7 +71,7 @@ class TPulseLoopPlayer final : public TSoundOutput {
   std::size_t LoopsHeld();
 
  private:
-  using TLoop = TWav4416MI;
+  using TLoop = TLoopSamples;
 
   void Disconnect();
   bool OpenStream();

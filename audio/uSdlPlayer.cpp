@@ -139,7 +139,7 @@ void TSdlLoopPlayer::Fill(std::int16_t* out, std::uint64_t count) noexcept {
       std::memset(out + done, 0, run * 2);
     } else {
       run = std::min<std::uint64_t>(run, FLoop->size() - FPosition);
-      std::memcpy(out + done, FLoop->data() + FPosition, run * 2);
+      FLoop->CopyTo(out + done, FPosition, run);
       FPosition += run;
       if (FPosition == FLoop->size()) FPosition = 0;
     }
@@ -161,9 +161,9 @@ std::uint32_t TSdlLoopPlayer::NextStartMs() {
   return NextStartMsAfter(SamplesPlayed(), FLastMs);
 }
 
-bool TSdlLoopPlayer::PlayWavLoop(const TMemoryStream& stream, std::uint32_t startMs) {
-  // Decoded and allocated here, with no lock held.
-  auto samples = ReadWavImage(stream.bytes);
+bool TSdlLoopPlayer::PlayWavLoop(TWavImage image, std::uint32_t startMs) {
+  // Checked and allocated here, with no lock held.
+  auto samples = TLoopSamples::Of(std::move(image));
   if (!samples) return false;
   auto loop = std::make_unique<TLoop>(std::move(*samples));
   const std::uint64_t switchAt = FirstSampleAtMs(WidenMs(FLastMs, startMs));

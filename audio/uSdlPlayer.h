@@ -4,7 +4,8 @@
 // two samples, so the output has no gap and the loop begins exactly when the clock says it
 // did. Should the callback already have passed that sample when the loop arrives, it enters
 // the loop at the place the stamp gives it for the sample being played, so the phase holds.
-// Loops are made and freed on the caller's thread, never in the callback.
+// Loops are made and freed on the caller's thread, never in the callback; a loop reads the
+// samples of the WAV image it was handed, which it shares with the caller, in place.
 //
 // The sample clock counts every sample of the timeline, played or not: while a device plays,
 // the callback advances it; while none does (stopped, none could be opened, or the one in use
@@ -19,7 +20,7 @@
 // below are read and written by the callback, and by the caller's thread only while it holds
 // that lock (Lock/Unlock) or while no device is open or the device is still paused; the
 // caller holds the lock only to read the clock or to swap a pointer, never while it renders,
-// decodes, allocates or frees. All other fields are the caller's thread's alone.
+// checks an image, allocates or frees. All other fields are the caller's thread's alone.
 #pragma once
 
 #include <SDL.h>
@@ -41,7 +42,7 @@ class TSdlLoopPlayer final : public TSoundOutput {
 
   std::uint32_t NextStartMs() override;
   // Opens a device when none is open or the one in use stopped; false when none could be.
-  bool PlayWavLoop(const TMemoryStream& stream, std::uint32_t startMs) override;
+  bool PlayWavLoop(TWavImage image, std::uint32_t startMs) override;
   bool StopWav() override;
   bool CheckDevice() override;
   std::uint32_t TimeGetTime() override;
@@ -63,7 +64,7 @@ class TSdlLoopPlayer final : public TSoundOutput {
 
  private:
   using TClock = std::chrono::steady_clock;
-  using TLoop = TWav4416MI;
+  using TLoop = TLoopSamples;
 
   bool Open();
   // Closes the device; `keepDriver` leaves the audio subsystem running for a quick reopen.

@@ -26,8 +26,8 @@ std::unique_ptr<TSoundOutput> ChooseSoundOutput() {
 class TChosenSoundOutput final : public TSoundOutput {
  public:
   std::uint32_t NextStartMs() override { return Chosen().NextStartMs(); }
-  bool PlayWavLoop(const TMemoryStream& stream, std::uint32_t startMs) override {
-    return Chosen().PlayWavLoop(stream, startMs);
+  bool PlayWavLoop(TWavImage image, std::uint32_t startMs) override {
+    return Chosen().PlayWavLoop(std::move(image), startMs);
   }
   bool StopWav() override { return Chosen().StopWav(); }
   bool CheckDevice() override { return Chosen().CheckDevice(); }

@@ -21,7 +21,8 @@ class TSoundOutput {
   // phase computed for the stamp holds. False when the image is not one WriteWav makes or no
   // sound device can be opened; without a device the loop is kept, and it is heard, in step
   // with the clock, once CheckDevice finds one.
-  virtual bool PlayWavLoop(const TMemoryStream& stream, std::uint32_t startMs) = 0;
+  // The output shares the image and plays from it in place.
+  virtual bool PlayWavLoop(TWavImage image, std::uint32_t startMs) = 0;
   // Stops the loop and lets the device go, so nothing runs while stopped; true when nothing
   // plays afterwards.
   virtual bool StopWav() = 0;

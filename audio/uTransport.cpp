@@ -19,18 +19,22 @@ bool TTransport::HandOver(const TBuild& build, bool restart) {
   return FOutput.PlayWavLoop(FMemoryStream, startMs);
 }
 
+const TMemoryStream& TTransport::MemoryStream() const {
+  static const TMemoryStream none;
+  return FMemoryStream ? *FMemoryStream : none;
+}
+
 void TTransport::Stop() { FOutput.StopWav(); }
 
 void TTransport::Forget() {
-  FMemoryStream.Clear();
+  FMemoryStream.reset();
   FWavLength = 0;
   FWavOffset = 0;
 }
 
 void TTransport::MakeWav(const TWav4416MI& samples, std::uint32_t offset) {
-  FMemoryStream.Clear();
-  WriteWav(FMemoryStream, samples, offset);
-  FMemoryStream.position = 0;
+  // A new image each time: the output may still play from the one before.
+  FMemoryStream = MakeWavImage(samples, offset);
 }
 
 TTransport::THeard TTransport::Heard(std::int32_t tpCount, std::int32_t tsCount) {

@@ -40,7 +40,8 @@ class TTransport {
   std::uint32_t WavLength() const { return FWavLength; }
   std::uint32_t WavOffset() const { return FWavOffset; }
   std::uint32_t TimeStart() const { return FTimeStart; }
-  const TMemoryStream& MemoryStream() const { return FMemoryStream; }
+  // The image is the one the output plays from, shared with it.
+  const TMemoryStream& MemoryStream() const;
 
  private:
   // Writes the measure's WAV image, rotated to begin at sample `offset`.
@@ -53,5 +54,5 @@ class TTransport {
   std::uint32_t FWavLength = 0;
   std::uint32_t FWavOffset = 0;
   std::uint32_t FTimeStart = 0;
-  TMemoryStream FMemoryStream;
+  TWavImage FMemoryStream;
 };

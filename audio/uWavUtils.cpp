@@ -277,13 +277,15 @@ void WriteU16(TMemoryStream& s, std::uint16_t v) {
 }
 
 void WriteSamples(TMemoryStream& s, const std::int16_t* first, std::size_t count) {
-  std::vector<std::uint8_t> bytes(count * 2);
+  if (count == 0) return;
+  if (s.position + 2 * count > s.bytes.size()) s.bytes.resize(s.position + 2 * count);
+  std::uint8_t* const out = s.bytes.data() + s.position;
   for (std::size_t i = 0; i < count; ++i) {
     const auto v = static_cast<std::uint16_t>(first[i]);
-    bytes[2 * i] = static_cast<std::uint8_t>(v);
-    bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+    out[2 * i] = static_cast<std::uint8_t>(v);
+    out[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
   }
-  s.Write(bytes.data(), bytes.size());
+  s.position += 2 * count;
 }
 
 }  // namespace
@@ -414,6 +416,8 @@ void TMemoryStream::Write(const void* data, std::size_t size) {
 void WriteWav(TMemoryStream& stream, const TWav4416MI& samples, std::uint32_t offset) {
   const auto n = static_cast<std::uint32_t>(samples.size());
   const std::uint32_t dataSize = 2 * n;
+  // The image in one allocation of its size: a loop's image is kept while it plays.
+  stream.bytes.reserve(std::max(stream.bytes.size(), stream.position + WavHeaderSize + dataSize));
   stream.Write("RIFF", 4);
   WriteU32(stream, dataSize + 36);
   stream.Write("WAVE", 4);
@@ -433,7 +437,17 @@ void WriteWav(TMemoryStream& stream, const TWav4416MI& samples, std::uint32_t of
   WriteSamples(stream, samples.data(), offset);
 }
 
-std::optional<TWav4416MI> ReadWavImage(std::span<const std::uint8_t> image) {
+TWavImage MakeWavImage(const TWav4416MI& samples, std::uint32_t offset) {
+  auto image = std::make_shared<TMemoryStream>();
+  WriteWav(*image, samples, offset);
+  image->position = 0;
+  return image;
+}
+
+namespace {
+
+// The sample bytes of a WAV image as WriteWav makes it; none for anything else.
+std::optional<std::span<const std::uint8_t>> WavImageSamples(std::span<const std::uint8_t> image) {
   const auto tag = [&](std::size_t at, const char* text) {
     return image.size() >= at + 4 && std::memcmp(image.data() + at, text, 4) == 0;
   };
@@ -446,8 +460,35 @@ std::optional<TWav4416MI> ReadWavImage(std::span<const std::uint8_t> image) {
   const bool sizesAgree = dataSize % 2 == 0 && dataSize == image.size() - WavHeaderSize &&
                           ReadU32(image, 4) == image.size() - 8;
   if (!pcmMono16 || !sizesAgree) return std::nullopt;
-  TWav4416MI samples(dataSize / 2);
-  for (std::size_t i = 0; i < samples.size(); ++i)
-    samples[i] = static_cast<std::int16_t>(ReadU16(image, WavHeaderSize + 2 * i));
+  return image.subspan(WavHeaderSize);
+}
+
+}  // namespace
+
+std::optional<TWav4416MI> ReadWavImage(std::span<const std::uint8_t> image) {
+  const auto bytes = WavImageSamples(image);
+  if (!bytes) return std::nullopt;
+  TWav4416MI samples(bytes->size() / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(ReadU16(*bytes, 2 * i));
   return samples;
+}
+
+std::optional<TLoopSamples> TLoopSamples::Of(TWavImage image) {
+  if (!image) return std::nullopt;
+  const auto bytes = WavImageSamples(image->bytes);
+  if (!bytes) return std::nullopt;
+  TLoopSamples loop;
+  loop.FCount = bytes->size() / 2;
+  if constexpr (std::endian::native == std::endian::little) {
+    loop.FSamples = bytes->data();
+    loop.FImage = std::move(image);
+  } else {
+    loop.FOwn.resize(bytes->size());
+    for (std::size_t i = 0; i < loop.FCount; ++i) {
+      const auto sample = static_cast<std::int16_t>(ReadU16(*bytes, 2 * i));
+      std::memcpy(loop.FOwn.data() + 2 * i, &sample, 2);
+    }
+    loop.FSamples = loop.FOwn.data();
+  }
+  return loop;
 }

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -97,3 +99,37 @@ void WriteWav(TMemoryStream& stream, const TWav4416MI& samples, std::uint32_t of
 // The samples of a WAV image as WriteWav makes it (RIFF/WAVE, PCM, one channel, 44100 Hz,
 // 16 bits, sizes that agree with the image); no value for anything else.
 std::optional<TWav4416MI> ReadWavImage(std::span<const std::uint8_t> image);
+
+// A WAV image handed to a player, shared with whoever made it: it never changes again.
+using TWavImage = std::shared_ptr<const TMemoryStream>;
+
+// The WAV image WriteWav writes into a new stream, which stands at its start.
+TWavImage MakeWavImage(const TWav4416MI& samples, std::uint32_t offset);
+
+// A loop as a player holds it: the samples of a WAV image read in place, so a loop costs no
+// memory beside its image, where the machine's byte order is the image's (little-endian, as
+// on the desktops it runs on); elsewhere a copy in the machine's order.
+class TLoopSamples {
+ public:
+  // None for anything ReadWavImage refuses.
+  static std::optional<TLoopSamples> Of(TWavImage image);
+
+  TLoopSamples(TLoopSamples&&) = default;
+  TLoopSamples& operator=(TLoopSamples&&) = default;
+  TLoopSamples(const TLoopSamples&) = delete;
+  TLoopSamples& operator=(const TLoopSamples&) = delete;
+
+  std::size_t size() const noexcept { return FCount; }
+  bool empty() const noexcept { return FCount == 0; }
+  // Copies samples from..from+count-1, which lie in the loop, to `out`.
+  void CopyTo(std::int16_t* out, std::size_t from, std::size_t count) const noexcept {
+    std::memcpy(out, FSamples + 2 * from, 2 * count);
+  }
+
+ private:
+  TLoopSamples() = default;
+  TWavImage FImage;
+  std::vector<std::uint8_t> FOwn;  // the copy, where one is needed
+  const std::uint8_t* FSamples = nullptr;
+  std::size_t FCount = 0;
+};

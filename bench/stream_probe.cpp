@@ -163,7 +163,7 @@ struct TRawPlayer {
 struct TTaktolaPlayer {
   std::unique_ptr<TSoundOutput> player;
   TSdlLoopPlayer* sdl = nullptr;
-  TMemoryStream clicks, marker;
+  TWavImage clicks, marker;
 
   bool Open(int samples, bool pulse) {
     if (pulse) {
@@ -175,8 +175,8 @@ struct TTaktolaPlayer {
       sdl = p.get();
       player = std::move(p);
     }
-    WriteWav(clicks, ClickMeasure(SampleRate), 0);
-    WriteWav(marker, TWav4416MI(SampleRate / 10, Marker), 0);
+    clicks = MakeWavImage(ClickMeasure(SampleRate), 0);
+    marker = MakeWavImage(TWav4416MI(SampleRate / 10, Marker), 0);
     return player->PlayWavLoop(clicks, player->NextStartMs());
   }
 

@@ -15,11 +15,11 @@ class TFakeSound : public TSoundOutput {
     ++stamps;
     return now;
   }
-  bool PlayWavLoop(const TMemoryStream& stream, std::uint32_t startMs) override {
+  bool PlayWavLoop(TWavImage image, std::uint32_t startMs) override {
     EXPECT_GT(stamps, 0) << "a hand-over with a start the output never gave";
     if (handOverFails) throw std::bad_alloc();
     starts.push_back(startMs);
-    auto samples = ReadWavImage(stream.bytes);
+    auto samples = image ? ReadWavImage(image->bytes) : std::nullopt;
     if (!samples) return false;
     loops.push_back(std::move(*samples));
     playing = true;

@@ -40,13 +40,13 @@ class TRecordingOutput : public TSoundOutput {
   explicit TRecordingOutput(TSdlLoopPlayer& player) : FPlayer(player) {}
 
   std::uint32_t NextStartMs() override { return FPlayer.NextStartMs(); }
-  bool PlayWavLoop(const TMemoryStream& stream, std::uint32_t startMs) override {
+  bool PlayWavLoop(TWavImage stream, std::uint32_t startMs) override {
     // As a machine too busy to hand the loop over before its start would.
     if (delayNextHandOverMs > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(std::exchange(delayNextHandOverMs, 0)));
     NoteSwitch();
     const bool played = FPlayer.PlayWavLoop(stream, startMs);
-    if (played) handOvers.push_back({FPlayer.LastHandOverSample(), *ReadWavImage(stream.bytes)});
+    if (played) handOvers.push_back({FPlayer.LastHandOverSample(), *ReadWavImage(stream->bytes)});
     return played;
   }
   bool StopWav() override {

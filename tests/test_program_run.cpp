@@ -22,8 +22,8 @@ class TModelPlayer : public TSoundOutput {
   };
 
   std::uint32_t NextStartMs() override { return now + 1; }
-  bool PlayWavLoop(const TMemoryStream& stream, std::uint32_t startMs) override {
-    auto image = ReadWavImage(stream.bytes);
+  bool PlayWavLoop(TWavImage stream, std::uint32_t startMs) override {
+    auto image = ReadWavImage(stream->bytes);
     EXPECT_TRUE(image.has_value());
     handOvers.push_back({startMs, FirstSampleAtMs(now), std::move(*image)});
     return true;

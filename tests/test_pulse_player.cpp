@@ -25,12 +25,10 @@ void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 struct TTagged {
   int tag;
   int length;
-  TMemoryStream Image() const {
+  TWavImage Image() const {
     TWav4416MI samples(static_cast<std::size_t>(length));
     for (int i = 0; i < length; ++i) samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(tag * 10000 + i + 1);
-    TMemoryStream s;
-    WriteWav(s, samples, 0);
-    return s;
+    return MakeWavImage(samples, 0);
   }
 };
 

@@ -21,8 +21,12 @@ TMemoryStream Image(std::size_t samples) {
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+TWavImage Shared(TMemoryStream image) { return std::make_shared<const TMemoryStream>(std::move(image)); }
+
 // Hands a loop over at the start the player gives, as the window does.
-bool Play(TSdlLoopPlayer& player, const TMemoryStream& image) { return player.PlayWavLoop(image, player.NextStartMs()); }
+bool Play(TSdlLoopPlayer& player, TMemoryStream image) {
+  return player.PlayWavLoop(Shared(std::move(image)), player.NextStartMs());
+}
 
 #ifndef TAKTOLA_NO_DEVICE
 
@@ -33,6 +37,7 @@ TEST(SdlPlayer, PlaysOnlyImagesItCanRead) {
   bad.bytes[22] = 2;  // stereo
   EXPECT_FALSE(Play(player, bad));
   EXPECT_FALSE(Play(player, TMemoryStream{}));
+  EXPECT_FALSE(player.PlayWavLoop(nullptr, player.NextStartMs()));
   EXPECT_TRUE(Play(player, Image(44100)));
   EXPECT_TRUE(player.StopWav());
 }
@@ -48,7 +53,7 @@ TEST(SdlPlayer, HandsOverAtTheStampedMillisecondOfItsClock) {
   EXPECT_GE(start, static_cast<std::uint32_t>(before / 44.1) + 1);
   EXPECT_LE(start, static_cast<std::uint32_t>(after / 44.1) + 1);
   EXPECT_GE(player.TimeGetTime(), start);  // the clock never shows less than a stamp
-  ASSERT_TRUE(player.PlayWavLoop(Image(22050), start));
+  ASSERT_TRUE(player.PlayWavLoop(Shared(Image(22050)), start));
   EXPECT_EQ(player.LastHandOverSample(), static_cast<std::uint64_t>(std::ceil(start * 44.1)));
   Sleep(60);
   EXPECT_GT(player.SamplesPlayed(), player.LastHandOverSample());
@@ -66,7 +71,7 @@ TEST(SdlPlayer, ALateLoopIsTakenOverAtOnce) {
   Sleep(80);  // several device buffers
   const std::uint64_t published = player.SamplesPlayed();
   ASSERT_GT(published, static_cast<std::uint64_t>(std::ceil(start * 44.1)));
-  ASSERT_TRUE(player.PlayWavLoop(Image(22050), start));
+  ASSERT_TRUE(player.PlayWavLoop(Shared(Image(22050)), start));
   Sleep(60);
   EXPECT_EQ(player.LastHandOverSample(), static_cast<std::uint64_t>(std::ceil(start * 44.1)));
   EXPECT_GE(player.LastSwitchSample(), published);
@@ -136,7 +141,7 @@ TEST_F(SdlPlayerWithoutDevice, RefusesToPlayAndKeepsTheSystemClock) {
   // A hand-over begins at its stamp, as with a device.
   const std::uint32_t start = player.NextStartMs();
   EXPECT_GE(start, after);
-  EXPECT_FALSE(player.PlayWavLoop(Image(44100), start));
+  EXPECT_FALSE(player.PlayWavLoop(Shared(Image(44100)), start));
   EXPECT_EQ(player.LastHandOverSample(), static_cast<std::uint64_t>(std::ceil(start * 44.1)));
   EXPECT_TRUE(player.StopWav());
   EXPECT_EQ(player.DevicesOpened(), 0);

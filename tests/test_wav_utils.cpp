@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -786,10 +787,16 @@ TEST(WriteWav, WritesAtThePosition) {
   EXPECT_EQ(s.bytes[49], 1);
 }
 
+// What a player loops reads the same samples, from the image itself, and takes no other.
 TEST(ReadWavImage, RefusesAnythingElse) {
   TMemoryStream good;
   WriteWav(good, {1, 2, 3, 4}, 0);
   ASSERT_TRUE(ReadWavImage(good.bytes));
+  const auto looped = [](std::vector<std::uint8_t> bytes) {
+    auto image = std::make_shared<TMemoryStream>();
+    image->bytes = std::move(bytes);
+    return TLoopSamples::Of(image);
+  };
   const struct {
     const char* what;
     std::size_t at;
@@ -801,11 +808,32 @@ TEST(ReadWavImage, RefusesAnythingElse) {
     std::vector<std::uint8_t> bytes = good.bytes;
     bytes[s.at] = s.value;
     EXPECT_FALSE(ReadWavImage(bytes)) << s.what;
+    EXPECT_FALSE(looped(bytes)) << s.what;
   }
   std::vector<std::uint8_t> cut(good.bytes.begin(), good.bytes.end() - 2);
   EXPECT_FALSE(ReadWavImage(cut));
+  EXPECT_FALSE(looped(cut));
   EXPECT_FALSE(ReadWavImage({}));
+  EXPECT_FALSE(looped({}));
+  EXPECT_FALSE(TLoopSamples::Of(nullptr));
   EXPECT_FALSE(ReadWavImage(std::span<const std::uint8_t>(good.bytes.data(), 43)));
+}
+
+TEST(LoopSamples, TheImagesSamplesReadInPlace) {
+  TWav4416MI samples(1000);
+  std::iota(samples.begin(), samples.end(), std::int16_t{-500});
+  const TWavImage image = MakeWavImage(samples, 300);
+  EXPECT_EQ(image->position, 0u);
+  EXPECT_EQ(image->bytes.capacity(), image->bytes.size());  // kept while it plays: no slack
+  auto loop = TLoopSamples::Of(image);
+  ASSERT_TRUE(loop);
+  ASSERT_EQ(loop->size(), 1000u);
+  TWav4416MI out(1000);
+  loop->CopyTo(out.data(), 0, 600);
+  loop->CopyTo(out.data() + 600, 600, 400);
+  for (std::size_t k = 0; k < 1000; ++k) ASSERT_EQ(out[k], samples[(300 + k) % 1000]) << k;
+  // The loop holds the image: the maker may let it go.
+  EXPECT_EQ(image.use_count(), std::endian::native == std::endian::little ? 2 : 1);
 }
 
 }  // namespace
