@@ -194,8 +194,7 @@ void Scale(const float* mix, std::int16_t* out, std::size_t n, float peak) {
 struct TSound {
   std::uint32_t at = 0, count = 0;
   double step = 0.0, level = 0.0;     // sine
-  std::span<const double> known;      // sine: its first values, when the table has them
-  TTableSines::TValues kept;          // sine: what holds them
+  TTableSines::TValues known;         // sine: its first values, when the table has them
   const std::uint8_t* pcm = nullptr;  // recording: its samples
   std::uint32_t held = 0;             // recording: samples the resource holds in full; the rest read as 0
   bool sine = true;
@@ -208,8 +207,7 @@ TSound SineSound(std::uint32_t length, std::uint32_t start, float tone, std::uin
   s.count = std::min(count, length);
   s.step = static_cast<double>(tone) * TwoPi;
   s.level = static_cast<double>(loudness) * 32767.0;
-  s.kept = TableSines().Of(tone, s.count);
-  if (s.kept) s.known = *s.kept;
+  s.known = TableSines().Of(tone, s.count);
   return s;
 }
 
@@ -232,8 +230,9 @@ TSound VoiceSound(std::uint32_t length, std::int32_t voice, std::uint32_t start,
 // Adds items first..last-1 of the sound to `out`, which holds the place of item `first`.
 void AddSoundPart(const TSound& s, float* out, std::uint32_t first, std::uint32_t last) {
   if (s.sine) {
-    const auto knownEnd = static_cast<std::uint32_t>(std::clamp<std::size_t>(s.known.size(), first, last));
-    if (knownEnd > first) AddScaled(out, s.known.data() + first, knownEnd - first, s.level);
+    const std::size_t known = s.known ? s.known->size() : 0;
+    const auto knownEnd = static_cast<std::uint32_t>(std::clamp<std::size_t>(known, first, last));
+    if (knownEnd > first) AddScaled(out, s.known->data() + first, knownEnd - first, s.level);
     AddComputed(out + (knownEnd - first), knownEnd, last - knownEnd, s.step, s.level);
   } else {
     const std::uint32_t heldEnd = std::clamp(s.held, first, last);
@@ -277,15 +276,12 @@ void WriteU16(TMemoryStream& s, std::uint16_t v) {
 }
 
 void WriteSamples(TMemoryStream& s, const std::int16_t* first, std::size_t count) {
-  if (count == 0) return;
-  if (s.position + 2 * count > s.bytes.size()) s.bytes.resize(s.position + 2 * count);
-  std::uint8_t* const out = s.bytes.data() + s.position;
+  std::uint8_t* const out = s.Advance(2 * count);
   for (std::size_t i = 0; i < count; ++i) {
     const auto v = static_cast<std::uint16_t>(first[i]);
     out[2 * i] = static_cast<std::uint8_t>(v);
     out[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
   }
-  s.position += 2 * count;
 }
 
 }  // namespace
@@ -406,11 +402,15 @@ TWav4416MI RenderMeasureWithCues(const TNotes& notes, std::span<const TCue> cues
   return MixMeasure(sounds, length);
 }
 
-void TMemoryStream::Write(const void* data, std::size_t size) {
-  if (size == 0) return;
+std::uint8_t* TMemoryStream::Advance(std::size_t size) {
   if (position + size > bytes.size()) bytes.resize(position + size);
-  std::memcpy(bytes.data() + position, data, size);
+  std::uint8_t* const at = bytes.data() + position;
   position += size;
+  return at;
+}
+
+void TMemoryStream::Write(const void* data, std::size_t size) {
+  if (size > 0) std::memcpy(Advance(size), data, size);
 }
 
 void WriteWav(TMemoryStream& stream, const TWav4416MI& samples, std::uint32_t offset) {
@@ -463,14 +463,18 @@ std::optional<std::span<const std::uint8_t>> WavImageSamples(std::span<const std
   return image.subspan(WavHeaderSize);
 }
 
+TWav4416MI Decoded(std::span<const std::uint8_t> bytes) {
+  TWav4416MI samples(bytes.size() / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(ReadU16(bytes, 2 * i));
+  return samples;
+}
+
 }  // namespace
 
 std::optional<TWav4416MI> ReadWavImage(std::span<const std::uint8_t> image) {
   const auto bytes = WavImageSamples(image);
   if (!bytes) return std::nullopt;
-  TWav4416MI samples(bytes->size() / 2);
-  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(ReadU16(*bytes, 2 * i));
-  return samples;
+  return Decoded(*bytes);
 }
 
 std::optional<TLoopSamples> TLoopSamples::Of(TWavImage image) {
@@ -478,17 +482,12 @@ std::optional<TLoopSamples> TLoopSamples::Of(TWavImage image) {
   const auto bytes = WavImageSamples(image->bytes);
   if (!bytes) return std::nullopt;
   TLoopSamples loop;
-  loop.FCount = bytes->size() / 2;
   if constexpr (std::endian::native == std::endian::little) {
-    loop.FSamples = bytes->data();
+    loop.FBytes = std::as_bytes(*bytes);
     loop.FImage = std::move(image);
   } else {
-    loop.FOwn.resize(bytes->size());
-    for (std::size_t i = 0; i < loop.FCount; ++i) {
-      const auto sample = static_cast<std::int16_t>(ReadU16(*bytes, 2 * i));
-      std::memcpy(loop.FOwn.data() + 2 * i, &sample, 2);
-    }
-    loop.FSamples = loop.FOwn.data();
+    loop.FOwn = Decoded(*bytes);
+    loop.FBytes = std::as_bytes(std::span(loop.FOwn));
   }
   return loop;
 }

@@ -85,6 +85,8 @@ struct TMemoryStream {
   std::size_t position = 0;
 
   void Write(const void* data, std::size_t size);
+  // Room for `size` bytes at the position, which moves past them: where they are written.
+  std::uint8_t* Advance(std::size_t size);
   void Clear() {
     bytes.clear();
     position = 0;
@@ -119,17 +121,16 @@ class TLoopSamples {
   TLoopSamples(const TLoopSamples&) = delete;
   TLoopSamples& operator=(const TLoopSamples&) = delete;
 
-  std::size_t size() const noexcept { return FCount; }
-  bool empty() const noexcept { return FCount == 0; }
+  std::size_t size() const noexcept { return FBytes.size() / 2; }
+  bool empty() const noexcept { return FBytes.empty(); }
   // Copies samples from..from+count-1, which lie in the loop, to `out`.
   void CopyTo(std::int16_t* out, std::size_t from, std::size_t count) const noexcept {
-    std::memcpy(out, FSamples + 2 * from, 2 * count);
+    std::memcpy(out, FBytes.data() + 2 * from, 2 * count);
   }
 
  private:
   TLoopSamples() = default;
   TWavImage FImage;
-  std::vector<std::uint8_t> FOwn;  // the copy, where one is needed
-  const std::uint8_t* FSamples = nullptr;
-  std::size_t FCount = 0;
+  TWav4416MI FOwn;  // the copy, where one is needed
+  std::span<const std::byte> FBytes;  // the samples, in the machine's byte order
 };

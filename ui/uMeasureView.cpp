@@ -123,16 +123,18 @@ bool TImage::ShowMeasure(int tsCount, const TNotes& notes, int notesIndex, const
   return true;
 }
 
+bool TImage::PaintsMeasure() const { return FPicture.isNull() && FMeasure; }
+
 QSize TImage::PictureSize() const {
-  return FPicture.isNull() && FMeasure ? FMeasure->size : FPicture.deviceIndependentSize().toSize();
+  return PaintsMeasure() ? FMeasure->size : FPicture.deviceIndependentSize().toSize();
 }
 
-qreal TImage::PictureDpr() const { return FPicture.isNull() && FMeasure ? FMeasure->dpr : FPicture.devicePixelRatio(); }
+qreal TImage::PictureDpr() const { return PaintsMeasure() ? FMeasure->dpr : FPicture.devicePixelRatio(); }
 
 void TImage::PaintPicture(QPainter& p) const {
-  if (!FPicture.isNull()) {
+  if (!PaintsMeasure()) {
     p.drawImage(QPoint(0, 0), FPicture);
-  } else if (FMeasure) {
+  } else {
     const TMeasure& m = *FMeasure;
     p.save();
     p.fillRect(QRect(QPoint(0, 0), m.size), ToQColor(m.colors.bg));

@@ -114,6 +114,8 @@ class TImage : public QWidget {
   void QueueRedrawLine();
   // A new picture is shown, without the playhead.
   void NewPicture();
+  // No bitmap is kept: the measure is painted anew where it is shown.
+  bool PaintsMeasure() const;
   // The picture's size in logical pixels and its scale, whether kept or to be painted.
   QSize PictureSize() const;
   qreal PictureDpr() const;
