@@ -156,9 +156,10 @@ class MeasureOnScreen : public testing::Test {
     FlushRepaints();
     view.installEventFilter(&log);
   }
-  // The screen before: the measure, then the playhead painted into the same bitmap.
+  // The screen before: the measure, then the playhead painted into the same bitmap, at the
+  // screen's scale.
   QImage Before(std::optional<std::int64_t> s, const TMeasureColors& colors = Colors) {
-    QImage img = PaintMeasure(W, H, 1.0, 4, notes, 1, colors);
+    QImage img = PaintMeasure(W, H, view.devicePixelRatioF(), 4, notes, 1, colors);
     if (s) PaintPlayhead(img, 4, *s, colors.fg);
     return img;
   }
@@ -236,6 +237,40 @@ TEST_F(MeasureOnScreen, OnAnX11ScreenAMoveIsDrawnOntoTheWindowWithoutQtPainting)
   QImage expected = PaintMeasure(W, H, 1.0, 4, notes, 2, Colors);
   PaintPlayhead(expected, 4, 12, Colors.fg);
   EXPECT_TRUE(SamePixels(Shown(&view), expected));
+}
+
+// On a scaled X11 screen (run by with_window_manager.sh with QT_SCALE_FACTOR set) the line is
+// drawn onto the window too, in device pixels: over the columns the strip covers wholly, and
+// put back from a picture that agrees with Qt's pixels around it, at a fractional scale too.
+TEST_F(MeasureOnScreen, OnAScaledX11ScreenTheLineIsDrawnInDevicePixels) {
+  const qreal dpr = view.devicePixelRatioF();
+  if (QGuiApplication::platformName() != "xcb" || dpr == 1.0) GTEST_SKIP() << "not on a scaled X11 screen";
+  ASSERT_TRUE(view.DrawsPlayheadDirectly());
+  const QImage measure = Shown(&view);  // Qt's pixels, which never hold the line
+  for (const std::int64_t s : {8, 9, 40, 63, 0}) {
+    SCOPED_TRACE(s);
+    view.ShowPlayhead(4, s, Colors.fg);
+    const QImage shown = Shown(&view);
+    ASSERT_EQ(shown.size(), measure.size());
+    const int left = SixteenthX(76, s) - 1, right = left + PlayheadWidth;  // logical columns
+    int differ = 0;
+    for (int x = 0; x < shown.width(); ++x) {
+      const bool inside = x >= left * dpr && x + 1 <= right * dpr, outside = x + 1 <= left * dpr || x >= right * dpr;
+      for (int y = 0; y < shown.height(); ++y) {
+        const QRgb want = inside ? Rgb(Colors.fg) : measure.pixel(x, y);
+        // The last row may be covered in part, at a fractional scale: Qt's to paint.
+        const bool lined = inside && y + 1 <= view.height() * dpr;
+        if ((lined || outside) && (shown.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF)) ++differ;
+      }
+    }
+    EXPECT_EQ(differ, 0);
+    // At a whole scale, every pixel is where Qt would paint it.
+    if (dpr == std::round(dpr)) EXPECT_TRUE(SamePixels(shown, Before(s)));
+  }
+  view.HidePlayhead();
+  EXPECT_TRUE(SamePixels(Shown(&view), measure));
+  EXPECT_TRUE(log.regions.empty());
+  EXPECT_TRUE(view.Picture().isNull());
 }
 
 // Qt's own pixels shown over the view, by a repaint or when a window over it goes away, have

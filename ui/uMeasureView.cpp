@@ -115,7 +115,7 @@ bool TImage::ShowMeasure(int tsCount, const TNotes& notes, int notesIndex, const
   FMeasure = TMeasure{now, dpr, tsCount, notes, notesIndex, colors};
   // Where the X server keeps the picture for the playhead, Qt's repaints, which are rare
   // there, paint the measure itself: no copy of it is kept here (0.4 MB).
-  if (dpr == 1.0 && DirectLine(false) != nullptr)
+  if (DirectLine(false) != nullptr)
     FPicture = QImage();
   else
     PaintMeasure(FPicture, now.width(), now.height(), dpr, tsCount, notes, notesIndex, colors);
@@ -156,10 +156,17 @@ void TImage::SetPlayhead(std::optional<TPlayhead> playhead) {
   if (TDirectLine* line = DirectLine(true)) {
     // Qt's pixels never hold the playhead then: a window shown again gets it drawn anew.
     if (!onScreen) return;
-    line->SetPicture(PictureSize(), FPictureKey, [&](QPainter& p) { PaintPicture(p); });
+    const TDeviceFrame f = DeviceFrame();
+    // Painted as Qt paints the view into the window's store, so the two agree to the pixel.
+    line->SetPicture(f.picture.size(), FPictureKey, [&](QPainter& p) {
+      p.translate(-f.picture.topLeft());
+      p.scale(f.dpr, f.dpr);
+      p.translate(f.at);
+      PaintPicture(p);
+    });
     // From now on the X server holds it, and Qt's repaints paint the measure itself.
     if (FMeasure) FPicture = QImage();
-    if (old) line->Restore(LineArea(old->x), mapTo(window(), QPoint(0, 0)));
+    if (old) line->Restore(LineArea(old->x, f), f.picture.topLeft());
     DrawLine(*line);
     return;
   }
@@ -182,10 +189,8 @@ void TImage::SetPlayhead(std::optional<TPlayhead> playhead) {
 
 TDirectLine* TImage::DirectLine(bool make) {
   const QWindow* const shown = window()->windowHandle();
-  // A scaled window, or a picture for one, goes through Qt, which scales the playhead's
-  // strips too; the line is kept for when the window is unscaled again.
-  if (shown == nullptr || shown->devicePixelRatio() != 1.0 || PictureSize().isEmpty() || PictureDpr() != 1.0)
-    return nullptr;
+  // A picture for another scale waits for its successor: the line is kept for it.
+  if (shown == nullptr || PictureSize().isEmpty() || PictureDpr() != shown->devicePixelRatio()) return nullptr;
   if (FLine && FLine->DrawsOn(*shown)) return FLine.get();
   // Made at the first move, not with the first frame, and asked once for each window as
   // made: the answer costs round trips to the X server.
@@ -199,11 +204,32 @@ TDirectLine* TImage::DirectLine(bool make) {
 
 bool TImage::DrawsPlayheadDirectly() { return DirectLine(true) != nullptr; }
 
-QRect TImage::LineArea(int x) const {
-  const QRect strip = PlayheadStrip(x, height());
-  if (!hasFocus()) return strip;
+namespace {
+
+// The device pixels that a rectangle of logical pixels covers wholly, or in part (`outer`).
+// At a fractional scale, a pixel it covers only in part is Qt's to paint, from whichever
+// widget it likes; the line keeps to the inner ones.
+QRect DevicePixels(const QRectF& r, qreal dpr, bool outer) {
+  // A product that should be whole but for rounding stays whole.
+  constexpr qreal Slack = 1e-6;
+  const auto low = [&](qreal v) { return static_cast<int>(outer ? std::floor(v * dpr + Slack) : std::ceil(v * dpr - Slack)); };
+  const auto high = [&](qreal v) { return static_cast<int>(outer ? std::ceil(v * dpr - Slack) : std::floor(v * dpr + Slack)); };
+  return QRect(QPoint(low(r.left()), low(r.top())), QPoint(high(r.right()) - 1, high(r.bottom()) - 1));
+}
+
+}  // namespace
+
+TImage::TDeviceFrame TImage::DeviceFrame() const {
+  const qreal dpr = devicePixelRatioF();
+  const QPointF at = mapTo(window(), QPoint(0, 0));
+  return {DevicePixels(QRectF(at, size()), dpr, true), dpr, at};
+}
+
+QRect TImage::LineArea(int x, const TDeviceFrame& f) const {
+  QRect strip = PlayheadStrip(x, height());
   const int m = FocusMarkWidth;
-  return strip & rect().adjusted(m, m, -m, -m);
+  if (hasFocus()) strip &= rect().adjusted(m, m, -m, -m);
+  return DevicePixels(QRectF(strip).translated(f.at), f.dpr, false).translated(-f.picture.topLeft());
 }
 
 void TImage::QueueRedrawLine() {
@@ -220,7 +246,8 @@ void TImage::RedrawLine() {
 }
 
 void TImage::DrawLine(TDirectLine& line) {
-  if (FPlayhead) line.Fill(LineArea(FPlayhead->x), mapTo(window(), QPoint(0, 0)), ToQColor(FPlayhead->color).rgb());
+  const TDeviceFrame f = DeviceFrame();
+  if (FPlayhead) line.Fill(LineArea(FPlayhead->x, f), f.picture.topLeft(), ToQColor(FPlayhead->color).rgb());
   line.Flush();
 }
 

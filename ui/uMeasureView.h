@@ -105,8 +105,17 @@ class TImage : public QWidget {
   void SetPlayhead(std::optional<TPlayhead> playhead);
   // The line on the window, where it can be drawn directly now; made only when `make`.
   TDirectLine* DirectLine(bool make);
-  // The playhead's pixels that the direct line covers: all the strip but the focus mark.
-  QRect LineArea(int x) const;
+  // Where the view lies in its window's device pixels: those it covers (the picture the line
+  // puts back), its scale, and its place in logical pixels.
+  struct TDeviceFrame {
+    QRect picture;
+    qreal dpr = 1;
+    QPointF at;
+  };
+  TDeviceFrame DeviceFrame() const;
+  // The playhead's pixels that the direct line covers, in the picture's device pixels: all
+  // the strip but the focus mark.
+  QRect LineArea(int x, const TDeviceFrame& f) const;
   // Fills the playhead's line, if one is shown, and sends what was drawn.
   void DrawLine(TDirectLine& line);
   // Draws the playhead directly again, after Qt showed its own pixels over the view.
