@@ -17,7 +17,6 @@ int main(int argc, char* argv[]) {
   SetApplicationIdentity();
   if (const auto exitCode = HandleCommandLine(argc, argv)) return *exitCode;
 
-  PrepareDisplayConnection();
   QApplication app(argc, argv);
   StartUp();
 

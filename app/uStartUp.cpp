@@ -18,14 +18,6 @@ void SetApplicationIdentity() {
   QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopFileName));
 }
 
-void PrepareDisplayConnection() {
-  // On X11, Qt hands a frame to the server in shared memory and then waits for the server
-  // (a round trip) before it paints the next one. A playhead frame is a strip of a few
-  // kilobytes, cheaper to send in the request itself: this halves the window thread's
-  // cost while playing, and the X server's with it.
-  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
-}
-
 namespace {
 
 // Waits for the window's first expose, which the toolkit answers by drawing the window; the

@@ -23,7 +23,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "floor_playhead.h"
@@ -67,8 +66,6 @@ class TPlayheadView final : public QWidget {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // As TAKTOLA's start-up does: frames go to the X server inside the request.
-  setenv("QT_XCB_NO_MITSHM", "1", 0);
   const bool playhead = argc > 1 && std::strcmp(argv[1], "--playhead") == 0;
   const bool wake = argc > 1 && std::strcmp(argv[1], "--wake") == 0;
   QApplication app(argc, argv);
