@@ -87,10 +87,6 @@ struct TMemoryStream {
   void Write(const void* data, std::size_t size);
   // Room for `size` bytes at the position, which moves past them: where they are written.
   std::uint8_t* Advance(std::size_t size);
-  void Clear() {
-    bytes.clear();
-    position = 0;
-  }
 };
 
 // Writes the measure as a WAV image at the stream's position, rotated to begin at sample

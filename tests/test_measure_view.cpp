@@ -265,7 +265,9 @@ TEST_F(MeasureOnScreen, OnAScaledX11ScreenTheLineIsDrawnInDevicePixels) {
     }
     EXPECT_EQ(differ, 0);
     // At a whole scale, every pixel is where Qt would paint it.
-    if (dpr == std::round(dpr)) EXPECT_TRUE(SamePixels(shown, Before(s)));
+    if (dpr == std::round(dpr)) {
+      EXPECT_TRUE(SamePixels(shown, Before(s)));
+    }
   }
   view.HidePlayhead();
   EXPECT_TRUE(SamePixels(Shown(&view), measure));

@@ -167,7 +167,7 @@ void TImage::SetPlayhead(std::optional<TPlayhead> playhead) {
     // From now on the X server holds it, and Qt's repaints paint the measure itself.
     if (FMeasure) FPicture = QImage();
     if (old) line->Restore(LineArea(old->x, f), f.picture.topLeft());
-    DrawLine(*line);
+    DrawLine(*line, f);
     return;
   }
   // A hidden or minimised window ignores these, or keeps them until it is shown again; the
@@ -206,14 +206,15 @@ bool TImage::DrawsPlayheadDirectly() { return DirectLine(true) != nullptr; }
 
 namespace {
 
-// The device pixels that a rectangle of logical pixels covers wholly, or in part (`outer`).
-// At a fractional scale, a pixel it covers only in part is Qt's to paint, from whichever
-// widget it likes; the line keeps to the inner ones.
-QRect DevicePixels(const QRectF& r, qreal dpr, bool outer) {
-  // A product that should be whole but for rounding stays whole.
+QRectF Scaled(const QRectF& r, qreal dpr) { return QRectF(r.topLeft() * dpr, r.size() * dpr); }
+
+// The device pixels that a rectangle of device coordinates covers wholly. At a fractional
+// scale, a pixel it covers only in part is Qt's to paint, from whichever widget it likes.
+QRect WholePixels(const QRectF& r) {
+  // A coordinate that should be whole but for rounding stays whole.
   constexpr qreal Slack = 1e-6;
-  const auto low = [&](qreal v) { return static_cast<int>(outer ? std::floor(v * dpr + Slack) : std::ceil(v * dpr - Slack)); };
-  const auto high = [&](qreal v) { return static_cast<int>(outer ? std::ceil(v * dpr - Slack) : std::floor(v * dpr + Slack)); };
+  const auto low = [](qreal v) { return static_cast<int>(std::ceil(v - Slack)); };
+  const auto high = [](qreal v) { return static_cast<int>(std::floor(v + Slack)); };
   return QRect(QPoint(low(r.left()), low(r.top())), QPoint(high(r.right()) - 1, high(r.bottom()) - 1));
 }
 
@@ -222,14 +223,14 @@ QRect DevicePixels(const QRectF& r, qreal dpr, bool outer) {
 TImage::TDeviceFrame TImage::DeviceFrame() const {
   const qreal dpr = devicePixelRatioF();
   const QPointF at = mapTo(window(), QPoint(0, 0));
-  return {DevicePixels(QRectF(at, size()), dpr, true), dpr, at};
+  return {Scaled(QRectF(at, size()), dpr).toAlignedRect(), dpr, at};
 }
 
 QRect TImage::LineArea(int x, const TDeviceFrame& f) const {
   QRect strip = PlayheadStrip(x, height());
   const int m = FocusMarkWidth;
   if (hasFocus()) strip &= rect().adjusted(m, m, -m, -m);
-  return DevicePixels(QRectF(strip).translated(f.at), f.dpr, false).translated(-f.picture.topLeft());
+  return WholePixels(Scaled(QRectF(strip).translated(f.at), f.dpr)).translated(-f.picture.topLeft());
 }
 
 void TImage::QueueRedrawLine() {
@@ -242,11 +243,10 @@ void TImage::QueueRedrawLine() {
 void TImage::RedrawLine() {
   FRedrawQueued = false;
   TDirectLine* const line = DirectLine(false);
-  if (line != nullptr && IsOnScreen(window()->windowHandle())) DrawLine(*line);
+  if (line != nullptr && IsOnScreen(window()->windowHandle())) DrawLine(*line, DeviceFrame());
 }
 
-void TImage::DrawLine(TDirectLine& line) {
-  const TDeviceFrame f = DeviceFrame();
+void TImage::DrawLine(TDirectLine& line, const TDeviceFrame& f) {
   if (FPlayhead) line.Fill(LineArea(FPlayhead->x, f), f.picture.topLeft(), ToQColor(FPlayhead->color).rgb());
   line.Flush();
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPainter>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "pattern/uPattern.h"
 #include "platform/uColor.h"
 
+class QPainter;
 class TDirectLine;
 
 QColor ToQColor(TColor color);
@@ -117,7 +117,7 @@ class TImage : public QWidget {
   // the strip but the focus mark.
   QRect LineArea(int x, const TDeviceFrame& f) const;
   // Fills the playhead's line, if one is shown, and sends what was drawn.
-  void DrawLine(TDirectLine& line);
+  void DrawLine(TDirectLine& line, const TDeviceFrame& f);
   // Draws the playhead directly again, after Qt showed its own pixels over the view.
   void RedrawLine();
   void QueueRedrawLine();
