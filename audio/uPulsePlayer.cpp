@@ -51,7 +51,7 @@ bool WaitUntilSettled(pa_threaded_mainloop* loop, TRead state, TState readyState
 }  // namespace
 
 TPulseLoopPlayer::TPulseLoopPlayer(std::chrono::milliseconds retryInterval)
-    : FRetry(retryInterval), FRewritten(MsSamples(Queue) + MsSamples(Request)) {}
+    : FRetry(retryInterval) {}
 
 TPulseLoopPlayer::~TPulseLoopPlayer() { Disconnect(); }
 
@@ -148,20 +148,17 @@ void TPulseLoopPlayer::Rewrite() {
   // now, for a late one) is written again, over the old; the server takes back what its sink
   // has mixed of it already, so far as the sink can.
   if (FCorked || FStream == nullptr) return;
-  const std::uint64_t from = std::max(FLoopStart, FStreamBase + HeardSamples());
-  if (from >= FWritten) return;
-  const std::uint64_t count = std::min<std::uint64_t>(FWritten - from, FRewritten.size());
-  const std::uint64_t start = FWritten - count;
-  Fill(FRewritten.data(), start, count);
-  Pa().stream_write(FStream, FRewritten.data(), count * 2, nullptr, -static_cast<std::int64_t>(count * 2),
-                  PA_SEEK_RELATIVE);
+  // No more than a queue and a request: all the server may hold.
+  const std::uint64_t oldest = FWritten - std::min(FWritten, MsSamples(Queue + Request));
+  const std::uint64_t from = std::max({FLoopStart, FStreamBase + HeardSamples(), oldest});
+  if (from < FWritten) WriteTimeline(from, FWritten - from);
 }
 
 void TPulseLoopPlayer::Uncork() {
   // With the lock held. The stream starts from what is written now: what the server asked
   // for while it was corked, the whole queue.
   if (!FCorked || FStream == nullptr) return;
-  WriteTimeline(Pa().stream_writable_size(FStream) / 2);
+  WriteTimeline(FWritten, Pa().stream_writable_size(FStream) / 2);
   FCorked = false;
   if (pa_operation* op = Pa().stream_cork(FStream, 0, nullptr, nullptr)) Pa().operation_unref(op);
 }
@@ -242,17 +239,21 @@ void TPulseLoopPlayer::Fill(std::int16_t* out, std::uint64_t from, std::uint64_t
   }
 }
 
-void TPulseLoopPlayer::WriteTimeline(std::uint64_t count) {
-  // Into the server's own memory, which it asks for a quarter of the latency at a time.
+void TPulseLoopPlayer::WriteTimeline(std::uint64_t from, std::uint64_t count) {
+  // Into the server's own memory, which it hands out in blocks of up to 64 KB. The first
+  // block seeks back from the write index to `from`; each further one follows the last.
+  auto seek = -static_cast<std::int64_t>((FWritten - from) * 2);
   while (count > 0) {
     void* data = nullptr;
     std::size_t bytes = count * 2;
     if (Pa().stream_begin_write(FStream, &data, &bytes) < 0 || data == nullptr || bytes < 2) return;
     const std::uint64_t run = std::min<std::uint64_t>(bytes / 2, count);
-    Fill(static_cast<std::int16_t*>(data), FWritten, run);
-    if (Pa().stream_write(FStream, data, run * 2, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
-    FWritten += run;
+    Fill(static_cast<std::int16_t*>(data), from, run);
+    if (Pa().stream_write(FStream, data, run * 2, nullptr, seek, PA_SEEK_RELATIVE) < 0) return;
+    seek = 0;
+    from += run;
     count -= run;
+    FWritten = std::max(FWritten, from);
   }
 }
 
@@ -260,7 +261,7 @@ void TPulseLoopPlayer::Requested(pa_stream*, std::size_t bytes, void* self) noex
   // libpulse's mainloop thread, with the lock held.
   auto* p = static_cast<TPulseLoopPlayer*>(self);
   if (p->FCorked) return;  // asked again, and written, when it starts
-  p->WriteTimeline(bytes / 2);
+  p->WriteTimeline(p->FWritten, bytes / 2);
 }
 
 std::uint32_t TPulseLoopPlayer::NextStartMs() {

@@ -2,10 +2,12 @@
 // Linux desktops: it costs the sound server a fraction of what SDL's stream does. SDL keeps a
 // small buffer in the server and refills it every quarter of it, so the server wakes hundreds
 // of times a second. Here the server keeps a long queue (Queue) and asks for a large part of
-// it at a time (Request), and its sink runs with the queue less two requests, 30 ms: the
-// server wakes a few dozen times a second. A loop handed over is not left to wait behind the
-// queue: the queue is written over from the loop's stamp on, which lies a latency (Latency,
-// more than the sink's) ahead of what is heard, so the sink has not mixed it yet.
+// it at a time (Request), and its sink runs with the queue less two requests, 230 ms, so it
+// wakes about 20 times a second. A loop handed over is not left to wait behind that: the
+// queue is written over from the loop's stamp on, which lies a latency (Latency) ahead of
+// what is heard, and the server takes back what its sink has mixed of it already (a rewind,
+// as PulseAudio does whenever a stream changes what it queued). A server that cannot take it
+// back plays what it has mixed, and the new loop from there on, at its stamp's phase.
 //
 // The clock is what is heard plus that latency, carried on by the system's monotonic clock
 // while no stream plays. A loop stamped for a sample already heard comes in at the first
@@ -24,7 +26,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "audio/uDeviceClock.h"
 #include "audio/uSoundOutput.h"
@@ -38,10 +39,8 @@ class TPulseLoopPlayer final : public TSoundOutput {
   // From our write to the ear: how soon a loop handed over is heard.
   static constexpr std::chrono::milliseconds Latency{40};
   // The server's queue for us, and how much of it it asks for at a time.
-  static constexpr std::chrono::milliseconds Queue{230};
+  static constexpr std::chrono::milliseconds Queue{430};
   static constexpr std::chrono::milliseconds Request{100};
-  // A stamp lies beyond what the sink has mixed, so a hand-over needs no rewind of the sink.
-  static_assert(Latency > Queue - 2 * Request);
   // The silence before a new stream's first loop. The server joins a started stream to a
   // running sink a little late and drops what it missed: up to 1 ms of it measured here, 1.4
   // on a loaded machine. Without the lead that is the first beat's attack, cut to a click.
@@ -87,8 +86,9 @@ class TPulseLoopPlayer final : public TSoundOutput {
   // With the lock held: the stream's samples heard so far, and the clock.
   std::uint64_t HeardSamples();
   std::uint64_t StreamClock();
-  // Writes the timeline's next `count` samples; with the lock held.
-  void WriteTimeline(std::uint64_t count);
+  // Writes the timeline's `count` samples from `from` on (at most FWritten: what lies before it
+  // is written over); with the lock held.
+  void WriteTimeline(std::uint64_t from, std::uint64_t count);
   void Fill(std::int16_t* out, std::uint64_t from, std::uint64_t count) const noexcept;
   static void Requested(pa_stream* stream, std::size_t bytes, void* self) noexcept;
   static void Signal(void* self) noexcept;
@@ -107,7 +107,6 @@ class TPulseLoopPlayer final : public TSoundOutput {
   std::uint64_t FStreamBase = 0;  // the timeline's sample at the stream's first
   std::uint64_t FWritten = 0;
   bool FCorked = false;  // opened, waiting for its first loop
-  std::vector<std::int16_t> FRewritten;  // the queue written over, made once
   std::unique_ptr<TLoop> FLoop;
   std::unique_ptr<TLoop> FPrevious;
   std::uint64_t FLoopStart = 0;

@@ -6,6 +6,8 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -37,11 +39,11 @@ std::uint64_t SampleOfMs(std::uint32_t ms) { return static_cast<std::uint64_t>(s
 // The sink's monitor, read on a thread of its own until stopped.
 class TMonitor {
  public:
-  TMonitor() {
+  // The sink renders no further ahead than the monitor's fragments: small ones keep it close.
+  explicit TMonitor(int fragmentMs) {
     const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 1};
-    // Small fragments, so the sink renders little ahead and the monitor hands it out soon.
     const auto any = static_cast<std::uint32_t>(-1);
-    const pa_buffer_attr attr{any, any, any, any, 441 * 2};
+    const pa_buffer_attr attr{any, any, any, any, static_cast<std::uint32_t>(fragmentMs * 441 / 10 * 2)};
     const std::string source = std::string(std::getenv("TAKTOLA_TEST_SINK")) + ".monitor";
     int error = 0;
     FRecord = pa_simple_new(nullptr, "test", PA_STREAM_RECORD, source.c_str(), "monitor", &spec, nullptr, &attr, &error);
@@ -74,10 +76,16 @@ class TMonitor {
   std::atomic<bool> FStop{false};
 };
 
-TEST(PulsePlayer, LoopsHandedOverComeInAtTheirStampsPhaseWithoutAGap) {
+// Whether the sink mixes as far ahead as the player lets it, so that a hand-over is written
+// over what the sink has mixed and must be taken back (a rewind), or only a few ms ahead, as
+// while something asks the sink for a short latency.
+class PulsePlayer : public testing::TestWithParam<bool> {};
+
+TEST_P(PulsePlayer, LoopsHandedOverComeInAtTheirStampsPhaseWithoutAGap) {
   if (std::getenv("TAKTOLA_TEST_SINK") == nullptr) GTEST_SKIP() << "run through tests/with_pulse_server.sh";
+  const bool mixedAhead = GetParam();
   const std::vector<TTagged> loops{{1, 4410}, {2, 3001}, {3, 2000}};
-  TMonitor monitor;
+  TMonitor monitor(mixedAhead ? 500 : 10);
   Sleep(100);
   TPulseLoopPlayer player;
   ASSERT_TRUE(player.Connect());
@@ -90,7 +98,18 @@ TEST(PulsePlayer, LoopsHandedOverComeInAtTheirStampsPhaseWithoutAGap) {
     EXPECT_TRUE(player.PlayWavLoop(loop.Image(), ms));
   };
   handOver(loops[0], 0);
-  Sleep(400);
+  if (mixedAhead) {
+    // The short latency kept the sink from being far ahead when the stream joined it, which a
+    // null sink does not take back (a sound card's does). Without it the sink runs with the
+    // player's own latency, far beyond the stamps of the hand-overs to come.
+    Sleep(100);
+    const char* listener = std::getenv("TAKTOLA_TEST_LISTENER");
+    ASSERT_NE(listener, nullptr);
+    ASSERT_EQ(kill(static_cast<pid_t>(std::atoi(listener)), SIGTERM), 0);
+    Sleep(300);
+  } else {
+    Sleep(400);
+  }
   handOver(loops[1], 0);
   // The loop before is let go at the next tick, as its part of the queue is written already;
   // the recording below shows that nothing of it was wanted any more.
@@ -105,7 +124,8 @@ TEST(PulsePlayer, LoopsHandedOverComeInAtTheirStampsPhaseWithoutAGap) {
   EXPECT_GT(clockMs, 900);
   EXPECT_LT(clockMs, 1800);
   EXPECT_TRUE(player.StopWav());
-  Sleep(300);
+  // The monitor hands out what the sink mixed a fragment at a time.
+  Sleep(mixedAhead ? 1200 : 300);
   monitor.Stop();
 
   const std::vector<std::int16_t>& heard = monitor.samples;
@@ -143,8 +163,14 @@ TEST(PulsePlayer, LoopsHandedOverComeInAtTheirStampsPhaseWithoutAGap) {
   EXPECT_NEAR(static_cast<double>(end - first) / 44.1, 1100 + 40, 300);
 }
 
-TEST(PulsePlayer, WithoutAServerTheClockRunsOnAndNothingFails) {
-  // A server that is not there; none is started for the asking.
+INSTANTIATE_TEST_SUITE_P(Sink, PulsePlayer, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "MixedAhead" : "Close"; });
+
+TEST(PulsePlayerAlone, WithoutAServerTheClockRunsOnAndNothingFails) {
+  // A server that is not there; none is started for the asking. The real one is put back for
+  // the tests that run after.
+  const char* set = std::getenv("PULSE_SERVER");
+  const std::string server = set != nullptr ? set : "";
   setenv("PULSE_SERVER", "unix:/nonexistent/taktola-test-socket", 1);
   TPulseLoopPlayer player(std::chrono::milliseconds(20));
   EXPECT_FALSE(player.Connect());
@@ -156,6 +182,8 @@ TEST(PulsePlayer, WithoutAServerTheClockRunsOnAndNothingFails) {
   EXPECT_GE(player.TimeGetTime() - start, 40u);
   EXPECT_EQ(player.OutputLatencyMs(), 0.0);
   EXPECT_TRUE(player.StopWav());
+  if (set != nullptr) setenv("PULSE_SERVER", server.c_str(), 1);
+  else unsetenv("PULSE_SERVER");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # Runs a command beside a private PulseAudio server whose one sink is a null sink in the
 # loop's own format (44.1 kHz, 16-bit, mono), so what reaches its monitor is what was played,
 # sample for sample. PULSE_SERVER points the command at it; TAKTOLA_TEST_SINK names the sink.
-# Exits 77 (skipped) when pulseaudio is not installed.
+# TAKTOLA_TEST_LISTENER is the pid of the listener that keeps the sink's latency short (below),
+# for a test to let go of. Exits 77 (skipped) when pulseaudio is not installed.
 set -uo pipefail
 command -v pulseaudio >/dev/null || { echo "pulseaudio is not installed" >&2; exit 77; }
 work=$(mktemp -d /tmp/taktola-pulse.XXXXXX)
@@ -37,5 +38,5 @@ command -v parec >/dev/null || { echo "parec is not installed (pulseaudio-utils)
 parec --latency-msec=5 -d taktola_test.monitor >/dev/null 2>&1 &
 listener=$!
 sleep 2.2
-export TAKTOLA_TEST_SINK=taktola_test
+export TAKTOLA_TEST_SINK=taktola_test TAKTOLA_TEST_LISTENER=$listener
 "$@"
