@@ -148,7 +148,8 @@ void TPulseLoopPlayer::Rewrite() {
   // now, for a late one) is written again, over the old; the server takes back what its sink
   // has mixed of it already, so far as the sink can.
   if (FCorked || FStream == nullptr) return;
-  // No more than a queue and a request: all the server may hold.
+  // No more than a queue and a request, all the server may hold: a time the server could not
+  // give (read as 0) would otherwise have the whole timeline written again under the lock.
   const std::uint64_t oldest = FWritten - std::min(FWritten, MsSamples(Queue + Request));
   const std::uint64_t from = std::max({FLoopStart, FStreamBase + HeardSamples(), oldest});
   if (from < FWritten) WriteTimeline(from, FWritten - from);

@@ -164,8 +164,9 @@ void TImage::SetPlayhead(std::optional<TPlayhead> playhead) {
       p.translate(f.at);
       PaintPicture(p);
     });
-    // From now on the X server holds it, and Qt's repaints paint the measure itself.
-    if (FMeasure) FPicture = QImage();
+    // From now on the X server holds it, and Qt's repaints paint the measure itself. Only the
+    // first move after the line is made has a bitmap to let go of.
+    if (FMeasure && !FPicture.isNull()) FPicture = QImage();
     if (old) line->Restore(LineArea(old->x, f), f.picture.topLeft());
     DrawLine(*line, f);
     return;
