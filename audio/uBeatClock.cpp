@@ -37,6 +37,22 @@ std::uint32_t RestartOffset(std::uint32_t wavOffset, std::int64_t elapsed, std::
   return offset < newLength ? offset : newLength - 1;
 }
 
+std::vector<TSixteenthChange> SixteenthsAhead(std::uint32_t now, std::uint32_t timeStart, std::uint32_t wavOffset,
+                                              std::int32_t tpCount, std::int32_t tsCount, double latencyMs,
+                                              std::uint32_t horizonMs) {
+  const double position = HeardMs(now, timeStart, wavOffset, latencyMs);
+  const double sixteenthTime = SixteenthMs(tpCount);
+  const std::int64_t sixteenths = tsCount * 16;
+  std::vector<TSixteenthChange> changes;
+  for (auto k = static_cast<std::int64_t>(std::floor(position / sixteenthTime)) + 1;; ++k) {
+    const double wait = std::ceil(k * sixteenthTime - position);
+    if (wait > horizonMs) break;
+    const std::int64_t s = k % sixteenths;
+    changes.push_back({wait < 1.0 ? 1u : static_cast<std::uint32_t>(wait), s < 0 ? s + sixteenths : s});
+  }
+  return changes;
+}
+
 std::int64_t PlayheadSixteenth(std::uint32_t now, std::uint32_t timeStart, std::uint32_t wavOffset,
                                std::int32_t tpCount, std::int32_t tsCount, double latencyMs) {
   const double position = HeardMs(now, timeStart, wavOffset, latencyMs);

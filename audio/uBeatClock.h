@@ -32,6 +32,18 @@ std::int64_t PlayheadSixteenth(std::uint32_t now, std::uint32_t timeStart, std::
 std::uint32_t MsToNextSixteenth(std::uint32_t now, std::uint32_t timeStart, std::uint32_t wavOffset,
                                 std::int32_t tpCount, double latencyMs = 0.0);
 
+// The changes of the sixteenth heard within `horizonMs` after clock reading `now`, in order:
+// the milliseconds from `now` until each is heard, rounded up as MsToNextSixteenth rounds,
+// and the sixteenth heard from then on.
+struct TSixteenthChange {
+  std::uint32_t inMs;
+  std::int64_t sixteenth;
+  bool operator==(const TSixteenthChange&) const = default;
+};
+std::vector<TSixteenthChange> SixteenthsAhead(std::uint32_t now, std::uint32_t timeStart, std::uint32_t wavOffset,
+                                              std::int32_t tpCount, std::int32_t tsCount, double latencyMs,
+                                              std::uint32_t horizonMs);
+
 // Tap tempo: a user taps a key or a label in time with what they hear or see (a runner's
 // cadence) and the tempo follows the taps. A tap more than TapSeriesGapMs after the one
 // before it begins a new series: twice the beat at the slowest tempo, so that a slow series

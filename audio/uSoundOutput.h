@@ -37,4 +37,7 @@ class TSoundOutput {
   virtual std::uint32_t TimeGetTime() = 0;
   // How far the sound being heard lags the clock, in milliseconds.
   virtual double OutputLatencyMs() = 0;
+  // Whether the clock keeps pace with the system's steady clock, as a device's does: what is
+  // heard in the next moments can then be shown ahead at its times, in real time.
+  virtual bool ClockRunsInRealTime() const { return true; }
 };

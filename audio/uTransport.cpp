@@ -1,7 +1,5 @@
 #include "audio/uTransport.h"
 
-#include "audio/uBeatClock.h"
-
 bool TTransport::Start(const TBuild& build) { return HandOver(build, false); }
 
 bool TTransport::Restart(const TBuild& build) { return HandOver(build, true); }
@@ -37,10 +35,13 @@ void TTransport::MakeWav(const TWav4416MI& samples, std::uint32_t offset) {
   FMemoryStream = MakeWavImage(samples, offset);
 }
 
-TTransport::THeard TTransport::Heard(std::int32_t tpCount, std::int32_t tsCount) {
-  // Read once for both: a sound server's clock costs a lock and an interpolation.
+TTransport::THeard TTransport::Heard(std::int32_t tpCount, std::int32_t tsCount, std::uint32_t aheadMs) {
+  // Read once for all: a sound server's clock costs a lock and an interpolation.
   const std::uint32_t now = FOutput.TimeGetTime();
   const double latencyMs = FOutput.OutputLatencyMs();
-  return {PlayheadSixteenth(now, FTimeStart, FWavOffset, tpCount, tsCount, latencyMs),
-          MsToNextSixteenth(now, FTimeStart, FWavOffset, tpCount, latencyMs)};
+  THeard heard{PlayheadSixteenth(now, FTimeStart, FWavOffset, tpCount, tsCount, latencyMs),
+               MsToNextSixteenth(now, FTimeStart, FWavOffset, tpCount, latencyMs),
+               {}};
+  if (aheadMs > 0) heard.ahead = SixteenthsAhead(now, FTimeStart, FWavOffset, tpCount, tsCount, latencyMs, aheadMs);
+  return heard;
 }

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
+#include "audio/uBeatClock.h"
 #include "audio/uSoundOutput.h"
 #include "audio/uWavUtils.h"
 
@@ -28,12 +30,14 @@ class TTransport {
   void Forget();
 
   // Where the sound is now, from one reading of its clock: the sixteenth of the measure being
-  // heard, 0 .. 16 * tsCount - 1, and the milliseconds until it changes, at least 1.
+  // heard, 0 .. 16 * tsCount - 1, the milliseconds until it changes, at least 1, and the
+  // changes heard within the next `aheadMs`, should the loop play on as it is.
   struct THeard {
     std::int64_t sixteenth;
     std::uint32_t msToNext;
+    std::vector<TSixteenthChange> ahead;
   };
-  THeard Heard(std::int32_t tpCount, std::int32_t tsCount);
+  THeard Heard(std::int32_t tpCount, std::int32_t tsCount, std::uint32_t aheadMs = 0);
 
   // The measure's length in samples; the sample of the measure with which the loop now
   // playing begins; the clock's millisecond at which it began; its WAV image.

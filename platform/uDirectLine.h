@@ -6,6 +6,12 @@
 //
 // Qt knows nothing of the line: whenever Qt shows its own pixels over the area (a repaint,
 // an expose), the line is gone there, and the owner draws it again.
+//
+// Moves can also be queued in the X server, each made when the server's clock reaches its
+// time (the SYNC extension's Await on its SERVERTIME counter): the program then wakes a few
+// times a second to queue the next ones instead of 64 times to make each. An Await holds up
+// every later request on its connection, and Qt's must never wait: queued moves go on a
+// connection of the line's own, what is drawn at once on Qt's, in order with its frames.
 #pragma once
 
 #include <QImage>
@@ -14,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPainter;
 class QWindow;
@@ -43,6 +50,17 @@ class TDirectLine {
   void Fill(QRect area, QPoint origin, QRgb color);
   // Sends what was drawn to the X server.
   void Flush();
+
+  // The X server's clock, in milliseconds, for the times of QueueMove; none where moves
+  // cannot be queued (no SYNC extension).
+  std::optional<std::int64_t> ServerMs();
+  // Queues a move, made when the server's clock reaches `serverMs`, after all that was drawn
+  // or queued before: `from` is put back from the picture and `to` filled in `color` (both in
+  // picture pixels, the picture shown at `origin`). Sent at the next Flush.
+  void QueueMove(std::int64_t serverMs, QRect from, QRect to, QPoint origin, QRgb color);
+  // Makes the moves still queued at once, and returns once the server has made them: what
+  // is drawn or read afterwards comes after them.
+  void EndQueue();
 
  private:
   struct TState;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <new>
 #include <optional>
 #include <vector>
@@ -13,7 +14,7 @@ class TFakeSound : public TSoundOutput {
  public:
   std::uint32_t NextStartMs() override {
     ++stamps;
-    return now;
+    return TimeGetTime();
   }
   bool PlayWavLoop(TWavImage image, std::uint32_t startMs) override {
     EXPECT_GT(stamps, 0) << "a hand-over with a start the output never gave";
@@ -34,10 +35,18 @@ class TFakeSound : public TSoundOutput {
     ++checks;
     return deviceWorks;
   }
-  std::uint32_t TimeGetTime() override { return now; }
+  std::uint32_t TimeGetTime() override {
+    if (realTime)
+      now = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now().time_since_epoch())
+                                           .count());
+    return now;
+  }
   double OutputLatencyMs() override { return latencyMs; }
+  bool ClockRunsInRealTime() const override { return realTime; }
 
   std::uint32_t now = 0;
+  bool realTime = false;  // the clock follows the steady clock, as a device's does
   double latencyMs = 0.0;
   bool deviceWorks = true;
   bool handOverFails = false;  // as when memory runs out

@@ -77,18 +77,21 @@ TEST(PlayheadSixteenth, FromTheClockNotFromTicks) {
 
 }  // namespace
 
+// A clock reading within a loop: the playhead's timing is tried at each.
+struct TClockCase {
+  std::uint32_t now, start, wavOffset;
+  std::int32_t bpm;
+  double latency;
+};
+constexpr TClockCase ClockCases[] = {
+    {5000, 5000, 0, 120, 0.0},         {6000, 5000, 0, 240, 0.0},      {6500, 5000, 132300, 60, 0.0},
+    {1234, 1000, 7777, 173, 46.4},     {0xFFFFFFF0u, 0xFFFFFF00u, 0, 97, 23.2}, {100, 90, 88199, 61, 0.0},
+};
+
 // The timer is set to fire when the sixteenth heard changes: not before, and within a
 // millisecond after.
 TEST(MsToNextSixteenth, FiresWhenTheHeardSixteenthChanges) {
-  const struct {
-    std::uint32_t now, start, wavOffset;
-    std::int32_t bpm;
-    double latency;
-  } cases[] = {
-      {5000, 5000, 0, 120, 0.0},         {6000, 5000, 0, 240, 0.0},      {6500, 5000, 132300, 60, 0.0},
-      {1234, 1000, 7777, 173, 46.4},     {0xFFFFFFF0u, 0xFFFFFF00u, 0, 97, 23.2}, {100, 90, 88199, 61, 0.0},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : ClockCases) {
     SCOPED_TRACE(c.now);
     const std::uint32_t wait = MsToNextSixteenth(c.now, c.start, c.wavOffset, c.bpm, c.latency);
     EXPECT_GE(wait, 1u);
@@ -97,6 +100,34 @@ TEST(MsToNextSixteenth, FiresWhenTheHeardSixteenthChanges) {
     EXPECT_NE(heard(c.now + wait), heard(c.now));
     EXPECT_EQ(heard(c.now + wait - 2), heard(c.now));
   }
+}
+
+// The changes ahead, which the X server is given to make at their times: each heard at its
+// time and not before, one sixteenth after the other round the measure, the first when the
+// timer would fire, and all of them within the horizon.
+TEST(SixteenthsAhead, EachChangeIsHeardAtItsTimeAndNotBefore) {
+  std::vector<TClockCase> cases(std::begin(ClockCases), std::end(ClockCases));
+  cases.push_back({9000, 1000, 0, 240, 250.0});  // the measure wraps within the horizon
+  constexpr std::uint32_t Horizon = 500;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.now);
+    const auto heard = [&](std::uint32_t t) { return PlayheadSixteenth(t, c.start, c.wavOffset, c.bpm, 8, c.latency); };
+    const std::vector<TSixteenthChange> ahead = SixteenthsAhead(c.now, c.start, c.wavOffset, c.bpm, 8, c.latency, Horizon);
+    ASSERT_FALSE(ahead.empty());
+    EXPECT_EQ(ahead.front().inMs, MsToNextSixteenth(c.now, c.start, c.wavOffset, c.bpm, c.latency));
+    std::int64_t before = heard(c.now);
+    for (const TSixteenthChange& change : ahead) {
+      SCOPED_TRACE(change.inMs);
+      EXPECT_EQ(change.sixteenth, (before + 1) % 128);
+      EXPECT_EQ(heard(c.now + change.inMs), change.sixteenth);
+      EXPECT_EQ(heard(c.now + change.inMs - 2), before);
+      before = change.sixteenth;
+    }
+    const double sixteenthMs = 60000.0 / (c.bpm * 16);
+    EXPECT_LE(ahead.back().inMs, Horizon);
+    EXPECT_GT(ahead.back().inMs + sixteenthMs + 1, Horizon);
+  }
+  EXPECT_TRUE(SixteenthsAhead(5000, 5000, 0, 60, 4, 0.0, 0).empty());
 }
 
 TEST(TempoFromTapIntervals, MedianRoundedAndLimited) {

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
+#include <chrono>
+#include <map>
 
 #include "pattern/uMeasureGeometry.h"
 #include "qt_printers.h"
@@ -236,6 +238,60 @@ TEST_F(MeasureOnScreen, OnAnX11ScreenAMoveIsDrawnOntoTheWindowWithoutQtPainting)
   for (const std::int64_t s : {8, 12}) view.ShowPlayhead(4, s, Colors.fg);
   QImage expected = PaintMeasure(W, H, 1.0, 4, notes, 2, Colors);
   PaintPlayhead(expected, 4, 12, Colors.fg);
+  EXPECT_TRUE(SamePixels(Shown(&view), expected));
+}
+
+// On an X11 screen with the SYNC extension, moves queued ahead are made by the X server at
+// their times, with no call and no event in the program; showing the playhead again, a new
+// picture or Qt's pixels end them before their time, and then none of them is made later.
+TEST_F(MeasureOnScreen, OnAnX11ScreenQueuedMovesAreMadeByTheXServerAtTheirTimes) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "not on an X11 screen";
+  ASSERT_TRUE(view.DrawsPlayheadDirectly());
+  const auto grab = [&] { return view.screen()->grabWindow(view.winId(), 0, 0, W, H).toImage(); };
+  // Which of the playheads `from` .. `to` the screen shows, or none of them.
+  const auto showing = [&](const QImage& shown, std::int64_t from, std::int64_t to) -> std::optional<std::int64_t> {
+    for (std::int64_t s = from; s <= to; ++s)
+      if (SamePixels(shown, Before(s))) return s;
+    return std::nullopt;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  const auto since = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  const std::optional<std::uint32_t> last = view.ShowPlayhead(4, 8, Colors.fg, {{60, 9}, {120, 10}, {180, 11}});
+  ASSERT_EQ(last, 180u);
+  // Watched without handling an event: every picture seen is one of the four, none before
+  // its time, and all three moves are made.
+  std::map<std::int64_t, std::int64_t> firstSeenMs;
+  while (since() < 3000 && !firstSeenMs.contains(11)) {
+    const QImage shown = grab();
+    const std::int64_t at = since();
+    const std::optional<std::int64_t> s = showing(shown, 8, 11);
+    ASSERT_TRUE(s.has_value()) << "at " << at << " ms: " << SamePixels(shown, Before(8)).message();
+    firstSeenMs.emplace(*s, at);
+  }
+  ASSERT_TRUE(firstSeenMs.contains(11));
+  for (const auto& [s, ms] : firstSeenMs) EXPECT_GE(ms, (s - 8) * 60 - 1) << "sixteenth " << s;
+  EXPECT_TRUE(log.regions.empty());
+
+  // Hidden before the queue ends: at once (within moments, for the X server makes the moves
+  // ended first), long before the moves' times, and they are not made later.
+  view.ShowPlayhead(4, 40, Colors.fg, {{1000, 41}, {2000, 42}});
+  view.HidePlayhead();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(SamePixels(grab(), Before(std::nullopt))); }, 500));
+
+  // A new picture ends the queue and asks for the playhead anew; the moves ended put nothing
+  // of the old picture over the new one.
+  QSignalSpy lost(&view, &TImage::PlayheadLost);
+  view.ShowPlayhead(4, 20, Colors.fg, {{1000, 21}, {2000, 22}});
+  EXPECT_EQ(lost.count(), 0);
+  view.ShowMeasure(4, notes, 2, Colors);
+  EXPECT_EQ(lost.count(), 1);
+  view.ShowPlayhead(4, 8, Colors.fg);
+  QImage expected = PaintMeasure(W, H, 1.0, 4, notes, 2, Colors);
+  PaintPlayhead(expected, 4, 8, Colors.fg);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(SamePixels(Shown(&view), expected)); }, 500));
+  QTest::qWait(2200);
   EXPECT_TRUE(SamePixels(Shown(&view), expected));
 }
 

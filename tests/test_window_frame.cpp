@@ -7,9 +7,12 @@
 #include <QTest>
 #include <QWindow>
 
+#include <set>
+
+#include "audio/uBeatClock.h"
 #include "fake_sound.h"
+#include "frmmain_fixture.h"
 #include "platform/uWindowFrame.h"
-#include "frmmain_access.h"
 #include "qt_printers.h"
 
 namespace {
@@ -53,6 +56,63 @@ TEST(WindowFrame, OuterSizesCountTheFrameOnceTheWindowManagerReportsIt) {
   UserResize(frm, 800, 400);
   EXPECT_TRUE(QTest::qWaitFor([&] { return frm.size() == QSize(800, 400); }, 5000)) << frm.size();
   EXPECT_EQ(outer().size(), QSize(800, 400) + frame);
+}
+
+// The window on an X server with the SYNC extension, its sound's clock running in real time:
+// the X server moves the playhead at the times the clock gives, and the window wakes a few
+// times a second to queue the next moves instead of at every sixteenth.
+class FrmMainOnScreen : public FrmMain {
+ protected:
+  void SetUp() override {
+    sound.realTime = true;
+    Open(FakeEnv(false, sound, std::filesystem::temp_directory_path()));
+  }
+  std::int64_t Heard(std::uint32_t now) {
+    return PlayheadSixteenth(now, a->TimeStart(), a->WavOffset(), a->TPCount(), a->TSCount());
+  }
+  TFakeSound sound;
+};
+
+TEST_F(FrmMainOnScreen, ThePlayheadFollowsTheSoundWhileTheWindowWakesAFewTimesASecond) {
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+  ASSERT_EQ(a->TPCount(), 120);  // a sixteenth every 31.25 ms
+  QTest::mouseClick(a->btStart(), Qt::LeftButton);
+  // From the first tick, at the first change of the sixteenth heard.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ShownPlayhead() != -1; }, 1000));
+  // Watches the screen for `ms`: every look shows the sixteenth heard then; the positions seen.
+  const auto watch = [&](int ms) {
+    const auto start = std::chrono::steady_clock::now();
+    std::set<std::int64_t> seen;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(ms)) {
+      const std::uint32_t before = sound.TimeGetTime();
+      const std::int64_t shown = ShownPlayhead();
+      const std::uint32_t after = sound.TimeGetTime();
+      // The clock is read in whole milliseconds, and the X server's too.
+      std::set<std::int64_t> heard;
+      for (std::uint32_t t = before - 2; t != after + 3; ++t) heard.insert(Heard(t));
+      EXPECT_TRUE(heard.contains(shown)) << "shown " << shown << ", heard " << Heard(before) << " to " << Heard(after);
+      seen.insert(shown);
+      QTest::qWait(20);
+    }
+    return seen.size();
+  };
+  const int ticksBefore = sound.checks;
+  // 48 sixteenths in the time; the window woke for about 6 of them.
+  EXPECT_GE(watch(1500), 20u);
+  EXPECT_LE(sound.checks - ticksBefore, 10);
+
+  // A new tempo: the moves queued at the old one give way at the next tick, a sixteenth later
+  // at most, and the playhead follows the new one.
+  a->seTempo()->setValue(240);
+  ASSERT_EQ(a->TPCount(), 240);
+  QTest::qWait(40);
+  EXPECT_GE(watch(700), 15u);
+
+  // Stop wipes the playhead, and no move queued before is made after it.
+  QTest::mouseClick(a->btStop(), Qt::LeftButton);
+  EXPECT_EQ(ShownPlayhead(), -1);
+  QTest::qWait(400);
+  EXPECT_EQ(ShownPlayhead(), -1);
 }
 
 }  // namespace

@@ -234,6 +234,7 @@ void TFrmMain::ConnectHandlers() {
   Handle(Image1, &QWidget::customContextMenuRequested, &TFrmMain::Image1ContextMenu);
   // The image follows the window's size; its new size is known once it has been laid out.
   Handle(Image1, &TImage::Resized, &TFrmMain::FormResize);
+  Handle(Image1, &TImage::PlayheadLost, &TFrmMain::CatchUpOnScreen);
   qApp->installEventFilter(this);
 }
 
@@ -653,9 +654,12 @@ void TFrmMain::Timer1Timer() {
     return;
   }
   DrawMeasure();
-  const TTransport::THeard heard = Transport.Heard(TPCount, TSCount);
-  Image1->ShowPlayhead(TSCount, heard.sixteenth, FGColor);
-  ScheduleTick(heard.msToNext);
+  // Where the X server can move the playhead at the times the sound's clock gives, the tick
+  // queues the moves of the next moments there and wakes again after the last of them.
+  const bool ahead = Env.Sound->ClockRunsInRealTime() && IsOnScreen(windowHandle()) && Image1->DrawsPlayheadDirectly();
+  const TTransport::THeard heard = Transport.Heard(TPCount, TSCount, ahead ? PlayheadAheadMs : 0);
+  const std::optional<std::uint32_t> queued = Image1->ShowPlayhead(TSCount, heard.sixteenth, FGColor, heard.ahead);
+  ScheduleTick(queued ? *queued + 1 : heard.msToNext);
 }
 
 // ---- Appearance ---------------------------------------------------------------------------

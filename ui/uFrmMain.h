@@ -184,6 +184,9 @@ class TFrmMain : public QWidget {
   // after the device.
   static constexpr int MaxPollMs = 50;
   static constexpr int OffScreenTickMs = 250;
+  // How far ahead a tick queues the playhead's moves where the X server makes them: it then
+  // wakes about as often as off the screen, to queue the next and look after the device.
+  static constexpr std::uint32_t PlayheadAheadMs = 250;
   // Runs the steps of a start or restart; when one fails, playback stops cleanly and the
   // error goes on to the general error report.
   void StopIfFails(const std::function<void()>& steps);

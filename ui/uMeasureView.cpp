@@ -102,6 +102,7 @@ void TImage::Draw(const std::function<void(QImage&)>& paint) {
 
 void TImage::NewPicture() {
   ++FPictureKey;
+  DropQueue();
   FPlayhead.reset();
   QWidget::update();
 }
@@ -143,8 +144,80 @@ void TImage::PaintPicture(QPainter& p) const {
   }
 }
 
-void TImage::ShowPlayhead(int tsCount, std::int64_t s, TColor color) {
+std::optional<std::uint32_t> TImage::ShowPlayhead(int tsCount, std::int64_t s, TColor color,
+                                                  const std::vector<TSixteenthChange>& ahead) {
   SetPlayhead(TPlayhead{PlayheadX(size(), tsCount, s), color});
+  if (ahead.empty()) return std::nullopt;
+  return QueuePlayhead(tsCount, ahead, color);
+}
+
+std::optional<std::uint32_t> TImage::QueuePlayhead(int tsCount, const std::vector<TSixteenthChange>& changes,
+                                                   TColor color) {
+  TDirectLine* const line = DirectLine(false);
+  if (line == nullptr || !FPlayhead || !IsOnScreen(window()->windowHandle())) return std::nullopt;
+  const auto now = std::chrono::steady_clock::now();
+  const std::optional<std::int64_t> serverNow = line->ServerMs();
+  if (!serverNow) return std::nullopt;
+  // Moves still to come were set by the clock as it was (before a restart, say): they give
+  // way to these. Those made are forgotten; the last may still be under way in the server,
+  // so the new ones follow it on the queue.
+  if (!FQueue.empty() && FQueue.back().at > now) EndQueue(*line);
+  FQueue.clear();
+  FQueueFrom = *FPlayhead;
+  const TDeviceFrame f = DeviceFrame();
+  for (const TSixteenthChange& change : changes) {
+    const TQueuedMove move{now + std::chrono::milliseconds(change.inMs), {PlayheadX(size(), tsCount, change.sixteenth), color}};
+    if (move.to != *FPlayhead) Enqueue(*line, *serverNow, now, move, f);
+  }
+  line->Flush();
+  return changes.back().inMs;
+}
+
+void TImage::Enqueue(TDirectLine& line, std::int64_t serverNow, std::chrono::steady_clock::time_point now,
+                     const TQueuedMove& move, const TDeviceFrame& f) {
+  line.QueueMove(serverNow + std::chrono::ceil<std::chrono::milliseconds>(move.at - now).count(),
+                 LineArea(FPlayhead->x, f), LineArea(move.to.x, f), f.picture.topLeft(), ToQColor(move.to.color).rgb());
+  FQueue.push_back(move);
+  FPlayhead = move.to;
+}
+
+bool TImage::Queued() const {
+  return FLine && !FQueue.empty() && std::chrono::steady_clock::now() < FQueue.back().at + QueueSlack;
+}
+
+void TImage::EndQueue(TDirectLine& line) {
+  line.EndQueue();
+  FQueue.clear();
+}
+
+void TImage::Requeue() {
+  if (!Queued()) return;
+  const auto now = std::chrono::steady_clock::now();
+  const std::optional<std::int64_t> serverNow = FLine->ServerMs();
+  // Where the moves made by now leave the line, and those still to come.
+  auto first = FQueue.begin();
+  TPlayhead current = FQueueFrom;
+  for (; first != FQueue.end() && first->at <= now; ++first) current = first->to;
+  std::vector<TQueuedMove> rest(first, FQueue.end());
+  EndQueue(*FLine);
+  const TDeviceFrame f = DeviceFrame();
+  // The moves ended leave the line where the last of them puts it.
+  FLine->Restore(LineArea(FPlayhead->x, f), f.picture.topLeft());
+  FLine->Fill(LineArea(current.x, f), f.picture.topLeft(), ToQColor(current.color).rgb());
+  FPlayhead = current;
+  FQueueFrom = current;
+  if (serverNow)
+    for (const TQueuedMove& move : rest) Enqueue(*FLine, *serverNow, now, move, f);
+  FLine->Flush();
+}
+
+void TImage::DropQueue() {
+  if (!Queued()) return;
+  EndQueue(*FLine);
+  // The line goes with the old picture; the owner shows the playhead anew as soon as it can.
+  if (FPlayhead) FLine->Restore(LineArea(FPlayhead->x, DeviceFrame()), DeviceFrame().picture.topLeft());
+  FLine->Flush();
+  emit PlayheadLost();
 }
 
 void TImage::HidePlayhead() { SetPlayhead(std::nullopt); }
@@ -156,6 +229,8 @@ void TImage::SetPlayhead(std::optional<TPlayhead> playhead) {
   if (TDirectLine* line = DirectLine(true)) {
     // Qt's pixels never hold the playhead then: a window shown again gets it drawn anew.
     if (!onScreen) return;
+    // What is drawn now comes after the queued moves, which are made at once then.
+    if (Queued()) EndQueue(*line);
     const TDeviceFrame f = DeviceFrame();
     // Painted as Qt paints the view into the window's store, so the two agree to the pixel.
     line->SetPicture(f.picture.size(), FPictureKey, [&](QPainter& p) {
@@ -196,7 +271,8 @@ TDirectLine* TImage::DirectLine(bool make) {
   // Made at the first move, not with the first frame, and asked once for each window as
   // made: the answer costs round trips to the X server.
   if (!make || (!FLine && FNoLineOn == shown->winId())) return nullptr;
-  FLine = TDirectLine::For(*shown);
+  FLine = TDirectLine::For(*shown);  // moves queued by the one before go with it
+  FQueue.clear();
   FNoLineOn = FLine ? 0 : shown->winId();
   // Its exposes show Qt's pixels, which have no playhead.
   if (FLine) window()->windowHandle()->installEventFilter(this);
@@ -227,12 +303,13 @@ TImage::TDeviceFrame TImage::DeviceFrame() const {
   return {Scaled(QRectF(at, size()), dpr).toAlignedRect(), dpr, at};
 }
 
-QRect TImage::LineArea(int x, const TDeviceFrame& f) const {
-  QRect strip = PlayheadStrip(x, height());
+QRect TImage::ShownArea(QRect area, const TDeviceFrame& f) const {
   const int m = FocusMarkWidth;
-  if (hasFocus()) strip &= rect().adjusted(m, m, -m, -m);
-  return WholePixels(Scaled(QRectF(strip).translated(f.at), f.dpr)).translated(-f.picture.topLeft());
+  if (hasFocus()) area &= rect().adjusted(m, m, -m, -m);
+  return WholePixels(Scaled(QRectF(area).translated(f.at), f.dpr)).translated(-f.picture.topLeft());
 }
+
+QRect TImage::LineArea(int x, const TDeviceFrame& f) const { return ShownArea(PlayheadStrip(x, height()), f); }
 
 void TImage::QueueRedrawLine() {
   if (FRedrawQueued) return;
@@ -244,7 +321,13 @@ void TImage::QueueRedrawLine() {
 void TImage::RedrawLine() {
   FRedrawQueued = false;
   TDirectLine* const line = DirectLine(false);
-  if (line != nullptr && IsOnScreen(window()->windowHandle())) DrawLine(*line, DeviceFrame());
+  if (line == nullptr || !IsOnScreen(window()->windowHandle())) return;
+  // Queued moves go on over Qt's pixels, which have no line: drawn again, and the moves
+  // still to come after it.
+  if (Queued())
+    Requeue();
+  else
+    DrawLine(*line, DeviceFrame());
 }
 
 void TImage::DrawLine(TDirectLine& line, const TDeviceFrame& f) {
@@ -301,11 +384,15 @@ void TImage::keyPressEvent(QKeyEvent* e) {
 
 void TImage::focusInEvent(QFocusEvent* e) {
   QWidget::focusInEvent(e);
+  // Queued moves put back strips as they were without the focus mark: over the mark, which
+  // Qt is about to paint. Made now, and those to come queued anew around it.
+  Requeue();
   QWidget::update();
 }
 
 void TImage::focusOutEvent(QFocusEvent* e) {
   QWidget::focusOutEvent(e);
+  Requeue();
   QWidget::update();
 }
 

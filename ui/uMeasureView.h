@@ -4,10 +4,12 @@
 
 #include <QImage>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "audio/uBeatClock.h"
 #include "pattern/uPattern.h"
 #include "platform/uColor.h"
 
@@ -65,7 +67,12 @@ class TImage : public QWidget {
   bool ShowMeasure(int tsCount, const TNotes& notes, int notesIndex, const TMeasureColors& colors);
   // Shows the playhead over the column of sixteenth s, as PaintPlayhead draws it. Only the
   // strips it leaves and enters are repainted, and nothing when it stays where it is.
-  void ShowPlayhead(int tsCount, std::int64_t s, TColor color);
+  // Where the playhead is drawn onto the window and the X server can make moves at their
+  // times, the changes `ahead` are queued there too, and the result is the milliseconds
+  // until the last of them: nothing need show the playhead until then. Shown again before
+  // that, or wiped by a new picture or by Qt's pixels, the playhead ends the queue.
+  std::optional<std::uint32_t> ShowPlayhead(int tsCount, std::int64_t s, TColor color,
+                                            const std::vector<TSixteenthChange>& ahead = {});
   void HidePlayhead();
   // The colour of the focus mark: the accent, as the styles mark a focused control.
   void SetFocusColor(TColor color);
@@ -84,6 +91,9 @@ class TImage : public QWidget {
   void KeyDown(int key, Qt::KeyboardModifiers modifiers);
   // The picture must be drawn anew: the control's size changed, or its screen's scale.
   void Resized();
+  // Moves queued in the X server were ended before their time: the playhead stands where the
+  // last of them put it, or is gone, until it is shown again.
+  void PlayheadLost();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -113,8 +123,10 @@ class TImage : public QWidget {
     QPointF at;
   };
   TDeviceFrame DeviceFrame() const;
-  // The playhead's pixels that the direct line covers, in the picture's device pixels: all
-  // the strip but the focus mark.
+  // The pixels of `area` (logical, in the view) that the direct line may draw, in the
+  // picture's device pixels: all but the focus mark.
+  QRect ShownArea(QRect area, const TDeviceFrame& f) const;
+  // The playhead's pixels that the direct line covers.
   QRect LineArea(int x, const TDeviceFrame& f) const;
   // Fills the playhead's line, if one is shown, and sends what was drawn.
   void DrawLine(TDirectLine& line, const TDeviceFrame& f);
@@ -123,6 +135,28 @@ class TImage : public QWidget {
   void QueueRedrawLine();
   // A new picture is shown, without the playhead.
   void NewPicture();
+  // Queues the moves to `changes` in the X server, after FPlayhead, when it can.
+  std::optional<std::uint32_t> QueuePlayhead(int tsCount, const std::vector<TSixteenthChange>& changes, TColor color);
+  // A move queued in the X server: when it is made, by the steady clock, and where to.
+  struct TQueuedMove {
+    std::chrono::steady_clock::time_point at;
+    TPlayhead to;
+  };
+  // Queues `move` after FPlayhead, which it becomes.
+  void Enqueue(TDirectLine& line, std::int64_t serverNow, std::chrono::steady_clock::time_point now,
+               const TQueuedMove& move, const TDeviceFrame& f);
+  // Whether moves queued in the X server may still be to be made: until a little after the
+  // last one's time, since the server's clock and the steady clock agree to a ms or two and
+  // the server may be late.
+  bool Queued() const;
+  static constexpr std::chrono::milliseconds QueueSlack{20};
+  // Has the server make the queued moves at once: what is drawn then comes after them.
+  void EndQueue(TDirectLine& line);
+  // Draws the line where the queued moves have put it by now, and queues the rest anew.
+  void Requeue();
+  // Ends the queued moves and takes the line away, for a new picture; the owner is asked to
+  // show the playhead anew.
+  void DropQueue();
   // No bitmap is kept: the measure is painted anew where it is shown.
   bool PaintsMeasure() const;
   // The picture's size in logical pixels and its scale, whether kept or to be painted.
@@ -144,7 +178,11 @@ class TImage : public QWidget {
   QImage FPicture;  // none while the X server keeps the measure
   qint64 FPictureKey = 0;
   std::optional<TMeasure> FMeasure;
+  // Where the playhead is, or will be once the moves queued in the X server are made.
   std::optional<TPlayhead> FPlayhead;
+  // The moves queued in the X server, after the line at FQueueFrom.
+  std::vector<TQueuedMove> FQueue;
+  TPlayhead FQueueFrom;
   TColor FFocusColor = DefaultAccentColor;
   qreal FRedrawAskedFor = 0;  // the scale a new picture was last asked for
   std::unique_ptr<TDirectLine> FLine;
