@@ -38,7 +38,6 @@ std::uint32_t MsToNextSixteenth(std::uint32_t now, std::uint32_t timeStart, std:
 struct TSixteenthChange {
   std::uint32_t inMs;
   std::int64_t sixteenth;
-  bool operator==(const TSixteenthChange&) const = default;
 };
 std::vector<TSixteenthChange> SixteenthsAhead(std::uint32_t now, std::uint32_t timeStart, std::uint32_t wavOffset,
                                               std::int32_t tpCount, std::int32_t tsCount, double latencyMs,

@@ -52,6 +52,13 @@ std::int64_t FromSyncInt(xcb_sync_int64_t v) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.hi)) << 32) | v.lo);
 }
 
+// Whether `window` is the same on both connections: the same size, under the same root.
+bool SameWindow(xcb_connection_t* a, xcb_connection_t* b, xcb_window_t window) {
+  const auto one = XcbReply(xcb_get_geometry_reply(a, xcb_get_geometry(a, window), nullptr));
+  const auto other = XcbReply(xcb_get_geometry_reply(b, xcb_get_geometry(b, window), nullptr));
+  return one && other && one->root == other->root && one->width == other->width && one->height == other->height;
+}
+
 // The X server's millisecond clock, its SYNC counter named SERVERTIME; 0 without SYNC.
 xcb_sync_counter_t ServerClock(xcb_connection_t* c) {
   const xcb_query_extension_reply_t* sync = xcb_get_extension_data(c, &xcb_sync_id);
@@ -149,7 +156,7 @@ std::unique_ptr<TDirectLine> TDirectLine::For(const QWindow& window) {
   s->clock = ServerClock(app);
   if (s->clock != 0) {
     s->c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(s->c) == 0 && ServerClock(s->c) == s->clock) {
+    if (xcb_connection_has_error(s->c) == 0 && SameWindow(app, s->c, s->window) && ServerClock(s->c) == s->clock) {
       s->queuedGc = xcb_generate_id(s->c);
       xcb_create_gc(s->c, s->queuedGc, s->window, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
       s->ends = xcb_generate_id(s->c);
@@ -261,8 +268,10 @@ void TDirectLine::QueueMove(std::int64_t serverMs, QRect from, QRect to, QPoint 
       {{S->ends, XCB_SYNC_VALUETYPE_ABSOLUTE, SyncInt(S->endsAt), XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON}, never}};
   xcb_sync_await(S->c, 2, until);
   const QRect picture(QPoint(0, 0), S->pictureSize);
-  if (!(from & picture).isEmpty()) CopyRect(S->c, S->picture, S->window, S->queuedGc, from & picture, origin);
-  if (!(to & picture).isEmpty()) FillRect(S->c, S->window, S->queuedGc, S->queuedForeground, to & picture, origin, color);
+  from &= picture;
+  to &= picture;
+  if (!from.isEmpty()) CopyRect(S->c, S->picture, S->window, S->queuedGc, from, origin);
+  if (!to.isEmpty()) FillRect(S->c, S->window, S->queuedGc, S->queuedForeground, to, origin, color);
   S->open = true;
 }
 

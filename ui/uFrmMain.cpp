@@ -656,7 +656,7 @@ void TFrmMain::Timer1Timer() {
   DrawMeasure();
   // Where the X server can move the playhead at the times the sound's clock gives, the tick
   // queues the moves of the next moments there and wakes again after the last of them.
-  const bool ahead = Env.Sound->ClockRunsInRealTime() && IsOnScreen(windowHandle()) && Image1->DrawsPlayheadDirectly();
+  const bool ahead = Env.Sound->ClockRunsInRealTime() && Image1->DrawsPlayheadDirectly();
   const TTransport::THeard heard = Transport.Heard(TPCount, TSCount, ahead ? PlayheadAheadMs : 0);
   const std::optional<std::uint32_t> queued = Image1->ShowPlayhead(TSCount, heard.sixteenth, FGColor, heard.ahead);
   ScheduleTick(queued ? *queued + 1 : heard.msToNext);

@@ -215,7 +215,10 @@ void TImage::DropQueue() {
   if (!Queued()) return;
   EndQueue(*FLine);
   // The line goes with the old picture; the owner shows the playhead anew as soon as it can.
-  if (FPlayhead) FLine->Restore(LineArea(FPlayhead->x, DeviceFrame()), DeviceFrame().picture.topLeft());
+  if (FPlayhead) {
+    const TDeviceFrame f = DeviceFrame();
+    FLine->Restore(LineArea(FPlayhead->x, f), f.picture.topLeft());
+  }
   FLine->Flush();
   emit PlayheadLost();
 }
@@ -303,13 +306,12 @@ TImage::TDeviceFrame TImage::DeviceFrame() const {
   return {Scaled(QRectF(at, size()), dpr).toAlignedRect(), dpr, at};
 }
 
-QRect TImage::ShownArea(QRect area, const TDeviceFrame& f) const {
+QRect TImage::LineArea(int x, const TDeviceFrame& f) const {
+  QRect strip = PlayheadStrip(x, height());
   const int m = FocusMarkWidth;
-  if (hasFocus()) area &= rect().adjusted(m, m, -m, -m);
-  return WholePixels(Scaled(QRectF(area).translated(f.at), f.dpr)).translated(-f.picture.topLeft());
+  if (hasFocus()) strip &= rect().adjusted(m, m, -m, -m);
+  return WholePixels(Scaled(QRectF(strip).translated(f.at), f.dpr)).translated(-f.picture.topLeft());
 }
-
-QRect TImage::LineArea(int x, const TDeviceFrame& f) const { return ShownArea(PlayheadStrip(x, height()), f); }
 
 void TImage::QueueRedrawLine() {
   if (FRedrawQueued) return;

@@ -91,8 +91,8 @@ class TImage : public QWidget {
   void KeyDown(int key, Qt::KeyboardModifiers modifiers);
   // The picture must be drawn anew: the control's size changed, or its screen's scale.
   void Resized();
-  // Moves queued in the X server were ended before their time: the playhead stands where the
-  // last of them put it, or is gone, until it is shown again.
+  // Moves queued in the X server were ended before their time for a new picture: the
+  // playhead is gone until it is shown again.
   void PlayheadLost();
 
  protected:
@@ -123,10 +123,8 @@ class TImage : public QWidget {
     QPointF at;
   };
   TDeviceFrame DeviceFrame() const;
-  // The pixels of `area` (logical, in the view) that the direct line may draw, in the
-  // picture's device pixels: all but the focus mark.
-  QRect ShownArea(QRect area, const TDeviceFrame& f) const;
-  // The playhead's pixels that the direct line covers.
+  // The playhead's pixels that the direct line covers, in the picture's device pixels: all
+  // the strip but the focus mark.
   QRect LineArea(int x, const TDeviceFrame& f) const;
   // Fills the playhead's line, if one is shown, and sends what was drawn.
   void DrawLine(TDirectLine& line, const TDeviceFrame& f);
