@@ -19,8 +19,10 @@ namespace {
 // Rows painted and sent at a time: 60 KB for the measure view's width.
 constexpr int BandRows = 32;
 
-// How often the X server's clock is read again to set moves by the steady clock.
+// How often the X server's clock is read again to set moves by the steady clock, and how
+// quick an answer must be for its reading to be trusted that long.
 constexpr std::chrono::seconds ServerClockRead{10};
+constexpr std::chrono::milliseconds QuickAnswer{2};
 
 // The window's pixels are 32 bits, least significant byte first, red, green and blue in the
 // low three bytes: QImage::Format_RGB32 as it lies in memory, and a colour's QRgb.
@@ -240,20 +242,28 @@ void TDirectLine::Flush() {
 std::optional<std::int64_t> TDirectLine::ServerMs() {
   if (S->clock == 0 || xcb_connection_has_error(S->c) != 0) return std::nullopt;
   using namespace std::chrono;
+  const auto ms = [](steady_clock::time_point t) { return duration_cast<milliseconds>(t.time_since_epoch()).count(); };
   const auto now = steady_clock::now();
-  const std::int64_t nowMs = duration_cast<milliseconds>(now.time_since_epoch()).count();
   // The server's clock read again only now and then: a question wakes Qt's event thread and
   // this one, and the two clocks keep pace (on this machine they are one).
   if (!S->offset || now - S->offsetRead > ServerClockRead) {
     // Errors the server sent on the queue's connection (a window gone) would pile up unread.
     while (xcb_generic_event_t* e = xcb_poll_for_event(S->c)) std::free(e);
     // Asked on Qt's connection: on the queue's, the answer would wait for the queued moves.
+    const auto sent = steady_clock::now();
     const auto time = XcbReply(xcb_sync_query_counter_reply(S->app, xcb_sync_query_counter(S->app, S->clock), nullptr));
+    const auto got = steady_clock::now();
     if (!time) return std::nullopt;
-    S->offset = FromSyncInt(time->counter_value) - nowMs;
-    S->offsetRead = now;
+    // Read somewhere between the question and the answer. A slow answer (a busy server) says
+    // little of when: it serves only until a quick one comes, else every move would be late
+    // by it until the next reading.
+    const bool quick = got - sent <= QuickAnswer;
+    if (quick || !S->offset) {
+      S->offset = FromSyncInt(time->counter_value) - ms(sent + (got - sent) / 2);
+      S->offsetRead = quick ? got : steady_clock::time_point{};
+    }
   }
-  return nowMs + *S->offset;
+  return ms(now) + *S->offset;
 }
 
 void TDirectLine::QueueMove(std::int64_t serverMs, QRect from, QRect to, QPoint origin, QRgb color) {
