@@ -1,5 +1,5 @@
-// Start-up: the command line, the desktop's theme, the application and its look, the main
-// window (the About dialog is made when first opened), the event loop.
+// Start-up: the command line, the application with the desktop's theme and its look, the
+// main window (the About dialog is made when first opened), the event loop.
 #include <QApplication>
 #include <QTimer>
 #include <thread>
@@ -17,8 +17,7 @@ int main(int argc, char* argv[]) {
   SetApplicationIdentity();
   if (const auto exitCode = HandleCommandLine(argc, argv)) return *exitCode;
 
-  QApplication app(argc, argv);
-  StartUp();
+  TApplication app(argc, argv);
 
   TFrmMain frmMain;
   // A child of the main window, which deletes it.

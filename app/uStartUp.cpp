@@ -59,6 +59,11 @@ void StartUp() {
   ApplyApplicationLook(SysAccentColor & 0xFFFFFF, IsLightTheme());
 }
 
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  Wait();  // StartUp sets an environment variable for a moment
+  StartUp();
+}
+
 void ApplyApplicationLook(TColor accent, bool light) {
   UseBaseStyle();
   QApplication::setFont(UIFont());

@@ -2,9 +2,11 @@
 // tests that build windows: a window under test then looks exactly as a user sees it.
 #pragma once
 
+#include <QApplication>
 #include <functional>
 
 #include "platform/uColor.h"
+#include "platform/uFontSettings.h"
 
 class QWidget;
 
@@ -17,6 +19,14 @@ inline constexpr const char* DesktopFileName = "example.taktola.Taktola";
 // theme once and sets the look of every window: ApplyApplicationLook with the accent colour
 // and the theme just read.
 void StartUp();
+
+// The application object as the program makes it: the font settings read on the other core
+// while the toolkit starts, then StartUp. main() makes one, and so do the tests and
+// benchmarks that build windows.
+class TApplication : private TFontSettingsReadAhead, public QApplication {
+ public:
+  TApplication(int& argc, char** argv);
+};
 
 // The toolkit's base style, the 9-point UI font for every control, and the light or dark style
 // with the accent colour. The font is set application-wide before the style sheet: with a

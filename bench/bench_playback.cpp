@@ -216,8 +216,7 @@ int main(int argc, char* argv[]) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  StartUp();  // as the program starts
+  TApplication app(argc, argv);  // as the program starts
   if (mode == "handover") return HandOver(amount > 0 ? static_cast<int>(amount) : 50);
   if (mode == "cpu") return Cpu(amount > 0 ? static_cast<int>(amount) : 30, true);
   if (mode == "idle") return Cpu(amount > 0 ? static_cast<int>(amount) : 30, false);

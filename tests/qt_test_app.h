@@ -22,7 +22,6 @@ inline int RunQtTests(int argc, char* argv[], const QString& sessionBus = {}) {
   QTemporaryDir dataHome;
   qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
   testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  StartUp();
+  TApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

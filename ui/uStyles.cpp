@@ -82,10 +82,18 @@ void UseBaseStyle() { QApplication::setStyle(QStyleFactory::create(QStringLitera
 QFont UIFont() {
   // Named outright, not taken from the desktop: its default may be an alias that the
   // process locale resolves to a Japanese monospace face, and its size may be anything,
-  // while the layout is drawn for 9 points. Families missing on a system are skipped.
+  // while the layout is drawn for 9 points. The later families give the glyphs the first
+  // lacks. The system's own face comes first: a first family that is missing costs a sort
+  // of every font on the system for its stand-ins (a millisecond of start-up), which ends
+  // at the same face.
+#ifdef Q_OS_WIN
+  const QString face = QStringLiteral("Segoe UI"), otherFace = QStringLiteral("DejaVu Sans");
+#else
+  const QString face = QStringLiteral("DejaVu Sans"), otherFace = QStringLiteral("Segoe UI");
+#endif
   QFont font;
-  font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"), QStringLiteral("Yu Gothic UI"),
-                    QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+  font.setFamilies({face, otherFace, QStringLiteral("Yu Gothic UI"), QStringLiteral("IPAPGothic"),
+                    QStringLiteral("Noto Sans CJK JP")});
   font.setStyleHint(QFont::SansSerif);
   font.setPointSize(9);
   return font;
