@@ -10,14 +10,10 @@ ROUNDS=${1:?usage: ab_playing.sh ROUNDS BINARY...}
 shift
 (($# >= 1)) || { sed -n '2,7p' "$0"; exit 64; }
 source "$(dirname "$0")/audio_bench_env.sh"
-bench_check_tools
-trap bench_cleanup EXIT
-trap 'exit 130' INT TERM
-bench_start_env
+bench_begin
 wakes() { awk '/voluntary_ctxt/{s += $2} END{print s}' "/proc/$1/status"; }
 for ((round = 1; round <= ROUNDS; round++)); do
-  bins=("$@")
-  ((round % 2 == 0)) && mapfile -t bins < <(printf '%s\n' "$@" | tac)
+  mapfile -t bins < <(bench_round_order "$round" "$@")
   for bin in "${bins[@]}"; do
     home=$BENCH_WORK/home-$round-$(basename "$bin")
     mkdir -p "$home"

@@ -10,14 +10,10 @@ ROUNDS=${1:?usage: ab_startup.sh ROUNDS PROGRAM...}
 shift
 (($# >= 1)) || { sed -n '2,7p' "$0"; exit 64; }
 source "$(dirname "$0")/audio_bench_env.sh"
-bench_check_tools
-trap bench_cleanup EXIT
-trap 'exit 130' INT TERM
-bench_start_env
+bench_begin
 RESULTS=$BENCH_WORK/startup.tsv
 for ((round = 1; round <= ROUNDS; round++)); do
-  progs=("$@")
-  ((round % 2 == 0)) && mapfile -t progs < <(printf '%s\n' "$@" | tac)
+  mapfile -t progs < <(bench_round_order "$round" "$@")
   for prog in "${progs[@]}"; do
     home=$BENCH_WORK/home-$round-$(basename "$prog")
     mkdir -p "$home"

@@ -82,6 +82,23 @@ bench_cleanup() {
   [[ -n ${BENCH_WORK:-} && -d $BENCH_WORK ]] && rm -rf "$BENCH_WORK"
 }
 
+# What every benchmark does first: checks its tools, starts the display and the sound server,
+# and ends everything it started when it exits or is interrupted.
+bench_begin() {
+  bench_check_tools
+  trap bench_cleanup EXIT
+  trap 'exit 130' INT TERM
+  bench_start_env
+}
+
+# The items in the order of round ROUND: as given in odd rounds, reversed in even ones, so that
+# no program always goes first. One per line.
+bench_round_order() {
+  local round=$1
+  shift
+  if ((round % 2)); then printf '%s\n' "$@"; else printf '%s\n' "$@" | tac; fi
+}
+
 # A reading of CPU time: "tid=nanoseconds" for each live thread of a process, or for the one
 # thread TID. The scheduler's own account (schedstat), exact to the nanosecond; utime and
 # stime count 10 ms ticks, and a thread that wakes for a few microseconds right after each

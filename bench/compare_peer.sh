@@ -39,10 +39,7 @@ GTICK=${GTICK:-$(command -v gtick)}
 [[ -n $GTICK ]] || { echo "gtick is not installed (apt-get install gtick)" >&2; exit 64; }
 
 source "$(dirname "$0")/audio_bench_env.sh"
-bench_check_tools
-trap bench_cleanup EXIT
-trap 'exit 130' INT TERM
-bench_start_env
+bench_begin
 [[ -n $RESULTS ]] || RESULTS=$BENCH_WORK/results.tsv
 : >"$RESULTS"
 IDLE=10     # seconds of the idle baseline per round

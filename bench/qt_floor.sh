@@ -24,10 +24,7 @@ BUILD=$(readlink -f "${1:?usage: qt_floor.sh [-r ROUNDS] BUILD_DIR}")
 [[ -x $BUILD/taktola && -x $BUILD/bench/qt_floor && -x $BUILD/bench/x_floor ]] ||
   { echo "$BUILD has no taktola, bench/qt_floor and bench/x_floor" >&2; exit 64; }
 source "$(dirname "$0")/audio_bench_env.sh"
-bench_check_tools
-trap bench_cleanup EXIT
-trap 'exit 130' INT TERM
-bench_start_env
+bench_begin
 RESULTS=$BENCH_WORK/floor.tsv
 
 # Starts NAME (BIN ARGS...) with a fresh home; sets PID, WIN and MS (start-up to a mapped window).

@@ -44,11 +44,8 @@ SRC=$(awk -F= '/^CMAKE_HOME_DIRECTORY:/{print $2}' "$BUILD/CMakeCache.txt" 2>/de
   { echo "$BUILD is not a TAKTOLA build with its libraries" >&2; exit 64; }
 
 source "$(dirname "$0")/audio_bench_env.sh"
-bench_check_tools
 command -v pkg-config >/dev/null && pkg-config --exists sdl2 || bench_die "missing libsdl2-dev"
-trap bench_cleanup EXIT
-trap 'exit 130' INT TERM
-bench_start_env
+bench_begin
 RESULTS=$BENCH_WORK/shapes.tsv
 g++ -std=c++20 -O2 -I"$SRC" -o "$BENCH_WORK/stream_probe" "$BENCH_DIR/stream_probe.cpp" \
   "$BUILD/libtaktola_sound.a" "$BUILD/libtaktola_core.a" $(pkg-config --cflags --libs sdl2) \
