@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <utility>
 
 #include "platform/uXcb.h"
@@ -54,11 +55,28 @@ std::int64_t FromSyncInt(xcb_sync_int64_t v) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.hi)) << 32) | v.lo);
 }
 
-// Whether `window` is the same on both connections: the same size, under the same root.
+// A round trip: everything sent on `c` before it has been done when it returns.
+void Sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
+// Whether connection `b` reaches the window that `a` shows: a token written to a property of
+// the window on `a` is read back, and removed, on `b`. (Comparing the window's size from both
+// raced a window manager's resize of a window just shown, and left it without a queue.)
 bool SameWindow(xcb_connection_t* a, xcb_connection_t* b, xcb_window_t window) {
-  const auto one = XcbReply(xcb_get_geometry_reply(a, xcb_get_geometry(a, window), nullptr));
-  const auto other = XcbReply(xcb_get_geometry_reply(b, xcb_get_geometry(b, window), nullptr));
-  return one && other && one->root == other->root && one->width == other->width && one->height == other->height;
+  static constexpr char Name[] = "_TAKTOLA_SAME_WINDOW";
+  const auto atom = XcbReply(xcb_intern_atom_reply(a, xcb_intern_atom(a, 0, sizeof Name - 1, Name), nullptr));
+  if (!atom) return false;
+  const std::uint32_t token = std::random_device{}();
+  xcb_change_property(a, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &token);
+  Sync(a);  // written before `b` asks
+  const auto read = XcbReply(
+      xcb_get_property_reply(b, xcb_get_property(b, 1, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+  if (!read || read->format != 32 || xcb_get_property_value_length(read.get()) != 4) {
+    xcb_delete_property(a, window, atom->atom);
+    return false;
+  }
+  std::uint32_t value = 0;
+  std::memcpy(&value, xcb_get_property_value(read.get()), 4);
+  return value == token;
 }
 
 // The X server's millisecond clock, its SYNC counter named SERVERTIME; 0 without SYNC.
@@ -136,9 +154,6 @@ void CopyRect(xcb_connection_t* c, xcb_pixmap_t picture, xcb_drawable_t window, 
                 static_cast<std::int16_t>(origin.x() + r.x()), static_cast<std::int16_t>(origin.y() + r.y()),
                 static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height()));
 }
-
-// A round trip: everything sent on `c` before it has been done when it returns.
-void Sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 
 }  // namespace
 
@@ -254,12 +269,16 @@ std::optional<std::int64_t> TDirectLine::ServerMs() {
     const auto time = XcbReply(xcb_sync_query_counter_reply(S->app, xcb_sync_query_counter(S->app, S->clock), nullptr));
     const auto got = steady_clock::now();
     if (!time) return std::nullopt;
-    // Read somewhere between the question and the answer. A slow answer (a busy server) says
-    // little of when: it serves only until a quick one comes, else every move would be late
-    // by it until the next reading.
-    const bool quick = got - sent <= QuickAnswer;
+    // Read somewhere between the question and the answer. A server on this machine keeps the
+    // same clock (or its coarse variant, up to a millisecond behind), and its reading then lies
+    // between the two however slow the answer: the offset is 0 exactly. Otherwise the midpoint;
+    // a slow answer (a busy server) says little of when, and serves only until a quick one
+    // comes, else every move would be late by it until the next reading.
+    const std::int64_t server = FromSyncInt(time->counter_value);
+    const bool sameClock = server >= ms(sent) - 1 && server <= ms(got);
+    const bool quick = sameClock || got - sent <= QuickAnswer;
     if (quick || !S->offset) {
-      S->offset = FromSyncInt(time->counter_value) - ms(sent + (got - sent) / 2);
+      S->offset = sameClock ? 0 : server - ms(sent + (got - sent) / 2);
       S->offsetRead = quick ? got : steady_clock::time_point{};
     }
   }

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "pattern/uMeasureGeometry.h"
+#include "platform/uDirectLine.h"
 #include "qt_printers.h"
 #include "screen_pixels.h"
 #include "ui/uMeasureView.h"
@@ -258,6 +259,19 @@ TEST_F(MeasureOnScreen, OnAnX11ScreenQueuedMovesAreMadeByTheXServerAtTheirTimes)
   const auto since = [&] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   };
+  // The X server on this machine keeps this machine's clock: its time is taken as it is, not
+  // guessed from a round trip that a busy server answers late.
+  if (const auto line = TDirectLine::For(*view.windowHandle())) {
+    const auto ms = [] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+    };
+    const std::int64_t before = ms();
+    const std::optional<std::int64_t> server = line->ServerMs();
+    const std::int64_t after = ms();
+    ASSERT_TRUE(server.has_value());
+    EXPECT_TRUE(*server >= before && *server <= after) << *server - before << " ms off";
+  }
   const std::optional<std::uint32_t> last = view.ShowPlayhead(4, 8, Colors.fg, {{60, 9}, {120, 10}, {180, 11}});
   ASSERT_EQ(last, 180u);
   // Watched without handling an event: every picture seen is one of the four, none before
