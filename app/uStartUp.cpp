@@ -20,18 +20,19 @@ void SetApplicationIdentity() {
 
 namespace {
 
-// Waits for the window's first expose, which the toolkit answers by drawing the window; the
-// work is posted from there, so it runs after that drawing.
+// Waits for the first expose of `watched`, a window, or with the application of any of its
+// windows: the toolkit answers it by drawing the window. The work is posted from there, so
+// it runs after that drawing.
 class TFirstFrame final : public QObject {
  public:
-  TFirstFrame(QWindow* window, std::function<void()> work) : QObject(window), FWork(std::move(work)) {
-    window->installEventFilter(this);
+  TFirstFrame(QObject* watched, std::function<void()> work) : QObject(watched), FWork(std::move(work)) {
+    watched->installEventFilter(this);
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-      watched->removeEventFilter(this);
-      QTimer::singleShot(0, watched, std::move(FWork));
+    if (event->type() == QEvent::Expose && watched->isWindowType() && static_cast<QWindow*>(watched)->isExposed()) {
+      parent()->removeEventFilter(this);
+      QTimer::singleShot(0, parent(), std::move(FWork));
       deleteLater();
     }
     return false;
@@ -48,9 +49,19 @@ void AfterFirstFrame(QWidget& window, std::function<void()> work) {
   new TFirstFrame(window.windowHandle(), std::move(work));
 }
 
+QIcon AppIcon() {
+  // Drawn ahead at the sizes Qt would render the SVG at for a window's icon property.
+  QIcon icon;
+  for (const int size : {16, 32, 64, 128})
+    icon.addFile(QStringLiteral(":/app/taktola-%1.png").arg(size), QSize(size, size));
+  return icon;
+}
+
 void StartUp() {
   SetApplicationIdentity();
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/taktola.svg")));
+  // Given to the windows once the first is drawn: reading it and handing it to the display
+  // took 4 ms that the window would otherwise have appeared later by.
+  new TFirstFrame(qApp, [] { QApplication::setWindowIcon(AppIcon()); });
   InstallAccessibleRoles();
   ConnectAccessibilityBridge();
   // On Linux the theme comes from the session bus, which the application object connects

@@ -8,6 +8,7 @@
 #include "platform/uColor.h"
 #include "platform/uFontSettings.h"
 
+class QIcon;
 class QWidget;
 
 // The program's name (which names its data folder), version and desktop entry; needs no
@@ -15,9 +16,12 @@ class QWidget;
 void SetApplicationIdentity();
 inline constexpr const char* DesktopFileName = "example.taktola.Taktola";
 
-// SetApplicationIdentity, the window icon and the accessible roles; then reads the desktop's
-// theme once and sets the look of every window: ApplyApplicationLook with the accent colour
-// and the theme just read.
+// The program's icon, as its windows carry it.
+QIcon AppIcon();
+
+// SetApplicationIdentity, the window icon (once the first window is drawn) and the
+// accessible roles; then reads the desktop's theme once and sets the look of every window:
+// ApplyApplicationLook with the accent colour and the theme just read.
 void StartUp();
 
 // The application object as the program makes it: the font settings read on the other core

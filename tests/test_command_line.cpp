@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QIcon>
 #include <fstream>
 #include <sndfile.h>
 
@@ -172,7 +171,6 @@ TEST(CommandLine, ApplicationIdentity) {
   EXPECT_EQ(QCoreApplication::applicationVersion(), TAKTOLA_VERSION);
   EXPECT_EQ(QGuiApplication::desktopFileName(), "example.taktola.Taktola");
   EXPECT_EQ(QString::fromStdString(UserDataFolder()), qEnvironmentVariable("XDG_DATA_HOME") + "/taktola");
-  EXPECT_FALSE(QGuiApplication::windowIcon().isNull());
 }
 
 }  // namespace

@@ -1,11 +1,49 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
 #include <QPushButton>
 #include <QSvgRenderer>
+#include <QTest>
+#include <QWidget>
 
 #include "ui/uSvgIcons.h"
 
 namespace {
+
+// The window icon that start-up gives the windows once the first is drawn is the program's
+// SVG drawn ahead at the sizes a window carries; drawn again from a changed SVG
+// (tools/make-icon.sh), or it differs here.
+TEST(SvgIcons, TheWindowIconIsTheProgramsSvgDrawnAhead) {
+  QWidget window;
+  EXPECT_TRUE(window.windowIcon().availableSizes().isEmpty());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.windowIcon().availableSizes().isEmpty(); }, 2000));
+  const QIcon icon = window.windowIcon();
+  ASSERT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
+  QSvgRenderer svg(QStringLiteral(TAKTOLA_ICON_SVG));
+  ASSERT_TRUE(svg.isValid());
+  for (const QSize size : icon.availableSizes()) {
+    SCOPED_TRACE(size.width());
+    const QImage shown = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(shown.size(), size);
+    QImage drawn(size, QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    svg.render(&painter);
+    painter.end();
+    // Two renderers smooth edges a little differently: the mean difference of a channel.
+    double difference = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        const QRgb a = shown.pixel(x, y), b = drawn.pixel(x, y);
+        difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) +
+                      std::abs(qAlpha(a) - qAlpha(b));
+      }
+    EXPECT_LT(difference / (4.0 * size.width() * size.height()), 4.0);
+  }
+}
 
 TEST(SvgIcons, SixNamedIconsInTheirOrder) {
   TSVGIconImageCollection icons;
