@@ -424,6 +424,10 @@ TEST_F(MeasureOnScreen, TheFocusMarkStaysOverTheRepaintedStrips) {
 }
 
 TEST_F(MeasureOnScreen, AHiddenWindowPaintsNothing) {
+  // A window manager may activate the window again when it is shown again, and the focus
+  // mark is not what this test looks at.
+  view.setFocusPolicy(Qt::NoFocus);
+  view.clearFocus();
   view.ShowPlayhead(4, 8, Colors.fg);
   FlushRepaints();
   log.regions.clear();
