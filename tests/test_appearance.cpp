@@ -32,9 +32,9 @@ TEST(Styles, BothLoadWithTheAccentColour) {
   const TColor accent = RGBColor(200, 40, 90);
   const struct {
     const QString& name;
-    QColor window, text;
-  } cases[] = {{LightStyleName, QColor("#f3f3f3"), QColor("#1b1b1b")},
-               {DarkStyleName, QColor("#202020"), QColor("#ffffff")}};
+    QColor window, text, disabledText, placeholder;
+  } cases[] = {{LightStyleName, QColor("#f3f3f3"), QColor("#1b1b1b"), QColor("#a0a0a0"), QColor("#8a8a8a")},
+               {DarkStyleName, QColor("#202020"), QColor("#ffffff"), QColor("#787878"), QColor("#9a9a9a")}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
     const auto style = LoadStyle(c.name, accent);
@@ -42,7 +42,12 @@ TEST(Styles, BothLoadWithTheAccentColour) {
     EXPECT_EQ(style->palette.color(QPalette::Window), c.window);
     EXPECT_EQ(style->palette.color(QPalette::WindowText), c.text);
     EXPECT_EQ(style->palette.color(QPalette::Highlight), QColor(200, 40, 90));
-    EXPECT_NE(style->palette.color(QPalette::Disabled, QPalette::Text), c.text);
+    EXPECT_EQ(style->palette.color(QPalette::Link), QColor(200, 40, 90));
+    EXPECT_EQ(style->palette.color(QPalette::PlaceholderText), c.placeholder);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+      EXPECT_EQ(style->palette.color(QPalette::Disabled, role), c.disabledText) << role;
+      EXPECT_EQ(style->palette.color(QPalette::Active, role), c.text) << role;
+    }
     EXPECT_FALSE(style->sheet.contains(u'@' + QStringLiteral("accent")));
     EXPECT_TRUE(style->sheet.contains(QStringLiteral("#c8285a")));
     EXPECT_TRUE(style->sheet.contains(QStringLiteral("border-radius")));

@@ -1,10 +1,11 @@
 #include "ui/uStyles.h"
 
 #include <QApplication>
-#include <QRegularExpression>
 #include <QStyleFactory>
 #include <QWidget>
+#include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "platform/uResources.h"
 #include "ui/uMeasureView.h"
@@ -50,19 +51,27 @@ std::optional<QPalette::ColorRole> Role(const QString& name) {
   return std::nullopt;
 }
 
-// "@palette Role #rrggbb [disabled]" lines in the sheet's opening comment.
+// "@palette Role #rrggbb [disabled]" lines in the sheet's opening comment. Read word by word:
+// a regular expression here brought PCRE2's JIT compiler into start-up, half a megabyte of
+// its pages.
 QPalette PaletteOf(const QString& sheet) {
   QPalette palette;
-  static const QRegularExpression line(QStringLiteral(R"(@palette\s+(\w+)\s+(#[0-9a-fA-F]{6})(\s+disabled)?)"));
-  for (auto it = line.globalMatch(sheet); it.hasNext();) {
-    const auto match = it.next();
-    const auto role = Role(match.captured(1));
-    if (!role) continue;
-    const QColor color(match.captured(2));
-    if (match.captured(3).isEmpty())
-      palette.setColor(*role, color);
+  static constexpr QLatin1StringView Tag("@palette");
+  for (qsizetype at = sheet.indexOf(Tag); at >= 0; at = sheet.indexOf(Tag, at + Tag.size())) {
+    QStringView line = QStringView(sheet).mid(at + Tag.size());
+    line = line.left(line.indexOf(u'\n'));  // the whole rest when it is the last line
+    if (line.isEmpty() || !line.front().isSpace()) continue;
+    const QStringList words = line.toString().simplified().split(u' ');
+    if (words.size() < 2) continue;
+    const auto role = Role(words[0]);
+    const QString& color = words[1];
+    const bool hex = color.size() == 7 && color.front() == u'#' &&
+                     std::all_of(color.begin() + 1, color.end(), [](QChar c) { return isxdigit(c.unicode()) != 0; });
+    if (!role || !hex) continue;
+    if (words.size() > 2 && words[2] == QLatin1String("disabled"))
+      palette.setColor(QPalette::Disabled, *role, QColor(color));
     else
-      palette.setColor(QPalette::Disabled, *role, color);
+      palette.setColor(*role, QColor(color));
   }
   return palette;
 }
