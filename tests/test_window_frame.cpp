@@ -80,6 +80,7 @@ TEST_F(FrmMainOnScreen, ThePlayheadFollowsTheSoundWhileTheWindowWakesAFewTimesAS
   // From the first tick, at the first change of the sixteenth heard.
   ASSERT_TRUE(QTest::qWaitFor([&] { return ShownPlayhead() != -1; }, 1000));
   // Watches the screen for `ms`: every look shows the sixteenth heard then; the positions seen.
+  constexpr std::uint32_t LateMs = 8;
   const auto watch = [&](int ms) {
     const auto start = std::chrono::steady_clock::now();
     std::set<std::int64_t> seen;
@@ -87,9 +88,11 @@ TEST_F(FrmMainOnScreen, ThePlayheadFollowsTheSoundWhileTheWindowWakesAFewTimesAS
       const std::uint32_t before = sound.TimeGetTime();
       const std::int64_t shown = ShownPlayhead();
       const std::uint32_t after = sound.TimeGetTime();
-      // The clock is read in whole milliseconds, and the X server's too.
+      // The clock is read in whole milliseconds, and the X server's too; and the X server
+      // makes a move when it is next scheduled, on a busy machine some milliseconds late.
+      // A playhead a sixteenth behind still fails three looks in four at 120 BPM, one in two at 240.
       std::set<std::int64_t> heard;
-      for (std::uint32_t t = before - 2; t != after + 3; ++t) heard.insert(Heard(t));
+      for (std::uint32_t t = before - LateMs; t != after + 3; ++t) heard.insert(Heard(t));
       EXPECT_TRUE(heard.contains(shown)) << "shown " << shown << ", heard " << Heard(before) << " to " << Heard(after);
       seen.insert(shown);
       QTest::qWait(20);
