@@ -42,19 +42,20 @@ class TFirstFrame final : public QObject {
   std::function<void()> FWork;
 };
 
-}  // namespace
-
-void AfterFirstFrame(QWidget& window, std::function<void()> work) {
-  window.winId();  // the native window, which receives the expose
-  new TFirstFrame(window.windowHandle(), std::move(work));
-}
-
+// The program's icon, as its windows carry it.
 QIcon AppIcon() {
   // Drawn ahead at the sizes Qt would render the SVG at for a window's icon property.
   QIcon icon;
   for (const int size : {16, 32, 64, 128})
     icon.addFile(QStringLiteral(":/app/taktola-%1.png").arg(size), QSize(size, size));
   return icon;
+}
+
+}  // namespace
+
+void AfterFirstFrame(QWidget& window, std::function<void()> work) {
+  window.winId();  // the native window, which receives the expose
+  new TFirstFrame(window.windowHandle(), std::move(work));
 }
 
 void StartUp() {

@@ -8,16 +8,12 @@
 #include "platform/uColor.h"
 #include "platform/uFontSettings.h"
 
-class QIcon;
 class QWidget;
 
 // The program's name (which names its data folder), version and desktop entry; needs no
 // application object, so the command line can answer with them before any exists.
 void SetApplicationIdentity();
 inline constexpr const char* DesktopFileName = "example.taktola.Taktola";
-
-// The program's icon, as its windows carry it.
-QIcon AppIcon();
 
 // SetApplicationIdentity, the window icon (once the first window is drawn) and the
 // accessible roles; then reads the desktop's theme once and sets the look of every window:

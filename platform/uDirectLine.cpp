@@ -62,21 +62,16 @@ void Sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_
 // the window on `a` is read back, and removed, on `b`. (Comparing the window's size from both
 // raced a window manager's resize of a window just shown, and left it without a queue.)
 bool SameWindow(xcb_connection_t* a, xcb_connection_t* b, xcb_window_t window) {
-  static constexpr char Name[] = "_TAKTOLA_SAME_WINDOW";
-  const auto atom = XcbReply(xcb_intern_atom_reply(a, xcb_intern_atom(a, 0, sizeof Name - 1, Name), nullptr));
-  if (!atom) return false;
+  const xcb_atom_t atom = XcbAtom(a, "_TAKTOLA_SAME_WINDOW");
+  if (atom == XCB_ATOM_NONE) return false;
   const std::uint32_t token = std::random_device{}();
-  xcb_change_property(a, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &token);
+  xcb_change_property(a, XCB_PROP_MODE_REPLACE, window, atom, XCB_ATOM_CARDINAL, 32, 1, &token);
   Sync(a);  // written before `b` asks
-  const auto read = XcbReply(
-      xcb_get_property_reply(b, xcb_get_property(b, 1, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
-  if (!read || read->format != 32 || xcb_get_property_value_length(read.get()) != 4) {
-    xcb_delete_property(a, window, atom->atom);
-    return false;
-  }
-  std::uint32_t value = 0;
-  std::memcpy(&value, xcb_get_property_value(read.get()), 4);
-  return value == token;
+  const auto read =
+      XcbReply(xcb_get_property_reply(b, xcb_get_property(b, 0, window, atom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+  xcb_delete_property(a, window, atom);
+  return read && read->format == 32 && xcb_get_property_value_length(read.get()) == 4 &&
+         *static_cast<const std::uint32_t*>(xcb_get_property_value(read.get())) == token;
 }
 
 // The X server's millisecond clock, its SYNC counter named SERVERTIME; 0 without SYNC.

@@ -13,12 +13,7 @@ std::optional<QMargins> ReportedFrame(const QWindow& window) {
 #if TAKTOLA_HAVE_XCB
   xcb_connection_t* const connection = XcbConnection();
   if (connection == nullptr) return std::nullopt;
-  static const xcb_atom_t extents = [&] {
-    constexpr char Name[] = "_NET_FRAME_EXTENTS";
-    const auto reply =
-        XcbReply(xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof Name - 1, Name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  }();
+  static const xcb_atom_t extents = XcbAtom(connection, "_NET_FRAME_EXTENTS");
   if (extents == XCB_ATOM_NONE) return std::nullopt;
   const auto reply = XcbReply(xcb_get_property_reply(
       connection,

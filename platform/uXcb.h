@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 
@@ -21,4 +22,12 @@ using TXcbReply = std::unique_ptr<T, decltype(&std::free)>;
 template <typename T>
 TXcbReply<T> XcbReply(T* reply) {
   return TXcbReply<T>(reply, &std::free);
+}
+
+// The atom of `name` on `connection`, made if it is new; XCB_ATOM_NONE when the server did
+// not answer.
+template <std::size_t N>
+xcb_atom_t XcbAtom(xcb_connection_t* connection, const char (&name)[N]) {
+  const auto reply = XcbReply(xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, N - 1, name), nullptr));
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }

@@ -3,9 +3,7 @@
 #include <QApplication>
 #include <QStyleFactory>
 #include <QWidget>
-#include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "platform/uResources.h"
 #include "ui/uMeasureView.h"
@@ -64,14 +62,13 @@ QPalette PaletteOf(const QString& sheet) {
     const QStringList words = line.toString().simplified().split(u' ');
     if (words.size() < 2) continue;
     const auto role = Role(words[0]);
-    const QString& color = words[1];
-    const bool hex = color.size() == 7 && color.front() == u'#' &&
-                     std::all_of(color.begin() + 1, color.end(), [](QChar c) { return isxdigit(c.unicode()) != 0; });
-    if (!role || !hex) continue;
+    // "#rrggbb" only: QColor also takes names and other forms.
+    const QColor color = words[1].size() == 7 && words[1].front() == u'#' ? QColor(words[1]) : QColor();
+    if (!role || !color.isValid()) continue;
     if (words.size() > 2 && words[2] == QLatin1String("disabled"))
-      palette.setColor(QPalette::Disabled, *role, QColor(color));
+      palette.setColor(QPalette::Disabled, *role, color);
     else
-      palette.setColor(*role, QColor(color));
+      palette.setColor(*role, color);
   }
   return palette;
 }
