@@ -383,7 +383,8 @@ TEST_F(MeasureOnScreen, AChangedMeasureIsDrawnAnewAndWhole) {
   view.ShowMeasure(4, notes, 2, Colors);
   EXPECT_NE(view.PictureKey(), key);
   FlushRepaints();
-  EXPECT_TRUE(SamePixels(Shown(&view), PaintMeasure(W + 10, H, 1.0, 4, notes, 2, Colors)));
+  // A window manager carries out the resize in its own time.
+  EXPECT_TRUE(ShownSoon(&view, PaintMeasure(W + 10, H, 1.0, 4, notes, 2, Colors)));
 }
 
 TEST_F(MeasureOnScreen, ShowsWhatTheBitmapShowedInEitherColours) {
